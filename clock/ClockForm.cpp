@@ -1,0 +1,674 @@
+#include "clock/ClockForm.h"
+
+#include "assets/Images.h"
+#include "clock/ClockState.h"
+#include "clock/IconAnimation.h"
+#include "clock/Pendulum.h"
+#include "dialogs/SetLedSpd.h"
+#include "dialogs/SetTimeSignal.h"
+#include "dialogs/VersionForm.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TimeSource.h"
+#include "platform/UserMessages.h"
+#include "platform/WindowGeometry.h"
+#include "settings/SettingValue.h"
+#include "settings/SettingsStore.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The window as laid out: outer size and the controls, in pixels.
+constexpr double NormalHeightTwips = 3825; // 255 px
+constexpr double NormalWidthTwips = 4470;  // 298 px
+constexpr double MiniHeightAllowanceTwips = 690; // 46 px of frame, title and menu
+constexpr QRect TimeLabelPlace(56, 24, 177, 41);
+constexpr QRect DateLabelPlace(88, 72, 113, 17);
+constexpr float TimeFontSize = 36;
+constexpr float DateFontSizeLaidOut = 14.25f;
+constexpr float DateFontSize = 14;
+
+// The z-order call gives the window this outer size, in pixels.
+constexpr int ZOrderWidth = 297;
+constexpr int ZOrderHeight = 255;
+
+QFont labelFont(float pointSize)
+{
+    // The Japanese proportional face first, then faces with Japanese glyphs
+    // and like metrics that a Linux desktop is likely to have. The first one
+    // installed is asked for by name: left to itself, the font matcher would
+    // put a Latin face in place of the missing first one.
+    static const QString face = [] {
+        const QStringList faces{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                QStringLiteral("IPAPGothic"),     QStringLiteral("IPAGothic"),
+                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
+        for (const QString &f : faces) {
+            if (QFontDatabase::hasFamily(f))
+                return f;
+        }
+        return QString();
+    }();
+    QFont font;
+    if (!face.isEmpty())
+        font.setFamily(face);
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+// Twips to a whole number for the store: nearest, halves to the even
+// neighbour (the default rounding mode), clamped to what a number may hold.
+qint32 roundTwips(double twips)
+{
+    const double rounded = std::nearbyint(twips);
+    constexpr double lo = std::numeric_limits<qint32>::min();
+    constexpr double hi = std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(qBound(lo, rounded, hi));
+}
+
+// Sets a label's font. Where the installed face draws its digits wider than
+// the face the layout was made for, the text is condensed to fit the label
+// rather than cut off at both ends.
+void setLabelFont(QLabel *label, float pointSize)
+{
+    QFont font = labelFont(pointSize);
+    const QString sample = label->objectName() == QLatin1String("TimeLBL")
+                               ? QStringLiteral("00:00:00")
+                               : QStringLiteral("00-00-0000");
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(sample);
+    if (needed > label->width() && needed > 0)
+        font.setStretch(qMax(50, int(100 * label->width() / needed)));
+    label->setFont(font);
+}
+
+void halveLabel(QLabel *label)
+{
+    // Every value is halved as a single-precision number; the toolkit then
+    // rounds it to whole pixels.
+    const QRect g = label->geometry();
+    const float height = g.height() / 2.0f;
+    const float width = g.width() / 2.0f;
+    const float top = g.top() / 2.0f;
+    const float left = g.left() / 2.0f;
+    label->setGeometry(qRound(left), qRound(top), qRound(width), qRound(height));
+    setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f);
+}
+
+void restoreLabel(QLabel *label, QSize size, float pointSize)
+{
+    const QRect g = label->geometry();
+    label->setGeometry(g.left() * 2, g.top() * 2, size.width(), size.height());
+    setLabelFont(label, pointSize);
+}
+
+} // namespace
+
+QString ClockForm::caption()
+{
+    return QStringLiteral("Ｖｅｌｍｏｒａ");
+}
+
+ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *parent)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                      | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                      | Qt::WindowCloseButtonHint)
+    , m_state(state)
+    , m_store(services.store)
+    , m_time(services.time)
+    , m_windows(services.windows)
+    , m_sound(services.sound)
+    , m_messages(services.messages)
+    , m_endProgram(services.endProgram ? services.endProgram : [] { QCoreApplication::exit(0); })
+{
+    setObjectName(QStringLiteral("ClockForm"));
+    setWindowTitle(caption());
+    setWindowIcon(Images::icon());
+    createControls();
+    createMenus();
+    WindowGeometry::setOuterSize(
+        this, QSizeF(NormalWidthTwips / TwipsPerPixel, NormalHeightTwips / TwipsPerPixel));
+
+    m_store.setFailureHandler([this](SettingsStore::Status status, const QString &location) {
+        reportWriteFailure(status == SettingsStore::Status::FormatError
+                               ? QStringLiteral("設定ファイルの内容が壊れています。")
+                               : QStringLiteral("ファイルまたはフォルダーに書き込めません"
+                                                "（書き込みの権限がないか、ディスクがいっぱいです）。"),
+                           location);
+    });
+}
+
+ClockForm::~ClockForm()
+{
+    m_store.setFailureHandler({});
+    delete m_ledDialog.data();
+}
+
+void ClockForm::createControls()
+{
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("ClientArea"));
+    QPalette black = m_client->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_client->setPalette(black);
+    m_client->setAutoFillBackground(true);
+    setCentralWidget(m_client);
+
+    QPalette yellow;
+    yellow.setColor(QPalette::WindowText, QColor(255, 255, 0));
+
+    TimeLBL = new QLabel(m_client);
+    TimeLBL->setObjectName(QStringLiteral("TimeLBL"));
+    TimeLBL->setGeometry(TimeLabelPlace);
+    TimeLBL->setAlignment(Qt::AlignCenter);
+    TimeLBL->setPalette(yellow);
+    setLabelFont(TimeLBL, TimeFontSize);
+
+    DateLBL = new QLabel(m_client);
+    DateLBL->setObjectName(QStringLiteral("DateLBL"));
+    DateLBL->setGeometry(DateLabelPlace);
+    DateLBL->setAlignment(Qt::AlignCenter);
+    DateLBL->setPalette(yellow);
+    setLabelFont(DateLBL, DateFontSizeLaidOut);
+
+    const QPixmap lamp = Images::lamp();
+    for (int i = 0; i < Pendulum::LampCount; ++i) {
+        auto *led = new QLabel(m_client);
+        led->setObjectName(QStringLiteral("LEDON(%1)").arg(i));
+        led->setGeometry(QRect(Pendulum::LampPlaces[i], QSize(Pendulum::LampSize, Pendulum::LampSize)));
+        led->setPixmap(lamp);
+        led->setScaledContents(true);
+        led->hide();
+        LEDON[i] = led;
+    }
+
+    TIMETimer = new QTimer(this);
+    TIMETimer->setObjectName(QStringLiteral("TIMETimer"));
+    TIMETimer->setInterval(150);
+    connect(TIMETimer, &QTimer::timeout, this, &ClockForm::TIMETimerTimer);
+
+    PendulumTimer = new QTimer(this);
+    PendulumTimer->setObjectName(QStringLiteral("PendulumTimer"));
+    PendulumTimer->setInterval(Pendulum::DefaultInterval);
+    connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
+
+    MICONT = new QTimer(this);
+    MICONT->setObjectName(QStringLiteral("MICONT"));
+    connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
+
+    IconCapTimer = new QTimer(this);
+    IconCapTimer->setObjectName(QStringLiteral("IconCapTimer"));
+    connect(IconCapTimer, &QTimer::timeout, this, &ClockForm::IconCapTimerTimer);
+}
+
+void ClockForm::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    // The window is black; keep the menu bar in the desktop's own colours.
+    bar->setPalette(QGuiApplication::palette());
+    bar->setAutoFillBackground(true);
+
+    auto item = [this](QMenu *menu, const char *name, const QString &text, auto handler) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    // The menu flips a checkable item before it reports the click; these
+    // commands decide the check mark themselves, from the store.
+    auto toggle = [this](QMenu *menu, const char *name, const QString &text, auto handler) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, action, handler](bool checked) {
+            action->setChecked(!checked);
+            (this->*handler)();
+        });
+        return action;
+    };
+
+    mnuTime = bar->addMenu(QStringLiteral("時計(&W)"));
+    mnuTime->setObjectName(QStringLiteral("mnuTime"));
+    mnuMinSize = item(mnuTime, "mnuMinSize", QStringLiteral("ミニサイズ(&M)"),
+                      &ClockForm::mnuMinSizeClick);
+    mnuNormalSize = item(mnuTime, "mnuNormalSize", QStringLiteral("標準サイズ(&N)"),
+                         &ClockForm::mnuNormalSizeClick);
+    mnuNormalSize->setVisible(false);
+    mnuTime->addSeparator()->setObjectName(QStringLiteral("mnuA"));
+    mnuEXIT = item(mnuTime, "mnuEXIT", QStringLiteral("終了(&X)"), &ClockForm::mnuEXITClick);
+
+    mnuSET = bar->addMenu(QStringLiteral("設定(&S)"));
+    mnuSET->setObjectName(QStringLiteral("mnuSET"));
+    mnuTOP = toggle(mnuSET, "mnuTOP", QStringLiteral("常に手前に表示"), &ClockForm::mnuTOPClick);
+    mnuPosition = toggle(mnuSET, "mnuPosition", QStringLiteral("位置保存"),
+                         &ClockForm::mnuPositionClick);
+    mnuSET->addSeparator()->setObjectName(QStringLiteral("mnu0"));
+    mnuTSigSet = item(mnuSET, "mnuTSigSet", QStringLiteral("時報設定"),
+                      &ClockForm::mnuTSigSetClick);
+    mnuLedSpdSet = item(mnuSET, "mnuLedSpdSet", QStringLiteral("ＬＥＤ速度設定"),
+                        &ClockForm::mnuLedSpdSetClick);
+    mnuSET->addSeparator()->setObjectName(QStringLiteral("mnu1"));
+    ControlPanel_Chiiki = item(mnuSET, "ControlPanel_Chiiki", QStringLiteral("地域"),
+                               &ClockForm::ControlPanelChiikiClick);
+    ControlPanel_Date_Time = item(mnuSET, "ControlPanel_Date_Time", QStringLiteral("日付と時刻"),
+                                  &ClockForm::ControlPanelDateTimeClick);
+
+    // A command on the bar itself, without a submenu.
+    mnuVER = bar->addAction(QStringLiteral("バージョン情報(&V)"));
+    mnuVER->setObjectName(QStringLiteral("mnuVER"));
+    connect(mnuVER, &QAction::triggered, this, &ClockForm::mnuVERClick);
+}
+
+// --- geometry -------------------------------------------------------------
+
+double ClockForm::windowTopTwips() const
+{
+    return pos().y() * double(TwipsPerPixel);
+}
+
+double ClockForm::windowLeftTwips() const
+{
+    return pos().x() * double(TwipsPerPixel);
+}
+
+double ClockForm::windowHeightTwips() const
+{
+    return WindowGeometry::outerSize(this).height() * double(TwipsPerPixel);
+}
+
+double ClockForm::windowWidthTwips() const
+{
+    return WindowGeometry::outerSize(this).width() * double(TwipsPerPixel);
+}
+
+void ClockForm::setWindowTopTwips(double top)
+{
+    move(x(), qRound(top / TwipsPerPixel));
+}
+
+void ClockForm::setWindowLeftTwips(double left)
+{
+    move(qRound(left / TwipsPerPixel), y());
+}
+
+void ClockForm::setWindowHeightTwips(double height)
+{
+    WindowGeometry::setOuterSize(
+        this, QSizeF(WindowGeometry::outerSize(this).width(), height / TwipsPerPixel));
+}
+
+void ClockForm::setWindowWidthTwips(double width)
+{
+    WindowGeometry::setOuterSize(
+        this, QSizeF(width / TwipsPerPixel, WindowGeometry::outerSize(this).height()));
+}
+
+void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter)
+{
+    m_windows.setWindowPos(this, insertAfter, ZOrderWidth, ZOrderHeight);
+}
+
+// --- start-up ---------------------------------------------------------------
+
+void ClockForm::formLoad()
+{
+    reportStoreProblemAtStart();
+
+    m_state.pendulumStep = 0;
+    m_state.emblemStep = 0;
+
+    m_state.winpos = m_store.readInt16(Keys::Winpos);
+    if (m_state.winpos == 0) {
+        mnuTOP->setChecked(false);
+        zOrderCall(WindowSystem::InsertAfter::NoTopMost);
+    } else if (m_state.winpos == 1) {
+        mnuTOP->setChecked(true);
+        zOrderCall(WindowSystem::InsertAfter::TopMost);
+    }
+
+    m_state.setPosition = m_store.readInt16(Keys::SetPosition);
+    if (m_state.setPosition == 1) {
+        mnuPosition->setChecked(true);
+        m_state.positionTop = m_store.readInt32(Keys::SetPositionTop);
+        m_state.positionLeft = m_store.readInt32(Keys::SetPositionLeft);
+        setWindowTopTwips(m_state.positionTop);
+        setWindowLeftTwips(m_state.positionLeft);
+        bringOnScreen();
+    } else if (m_state.setPosition == 0) {
+        mnuPosition->setChecked(false);
+    }
+
+    m_state.ledCustom = m_store.readInt16(Keys::KivEnabled);
+    if (m_state.ledCustom == 1) {
+        const qint16 stored = m_store.readInt16(Keys::KivInterval);
+        // Only the store can hold an interval outside the dialog's range;
+        // one of 0 or less would stop the pendulum. Run at the nearest bound.
+        m_state.ledInterval = static_cast<qint16>(
+            qBound(Pendulum::MinInterval, int(stored), Pendulum::MaxInterval));
+        PendulumTimer->setInterval(m_state.ledInterval);
+    }
+
+    m_state.sizeMode = m_store.readInt16(Keys::Size);
+    if (m_state.sizeMode == 1)
+        SetMiniSize();
+
+    show();
+    TIMETimer->start();
+    PendulumTimer->start();
+    TIMETimerTimer();
+}
+
+void ClockForm::bringOnScreen()
+{
+    // A window remembered on a screen that is gone would open where nobody
+    // can see it. One that is still partly visible stays where it was.
+    const QRect frame(pos(), WindowGeometry::outerSize(this));
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(frame))
+            return;
+    }
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        move(primary->availableGeometry().topLeft());
+}
+
+void ClockForm::reportStoreProblemAtStart()
+{
+    const SettingsStore::Status status = m_store.check();
+    if (status == SettingsStore::Status::Ok)
+        return;
+    const QString location = m_store.location();
+    const QString text = status == SettingsStore::Status::FormatError
+                             ? QStringLiteral("設定ファイルの一部を読み取れませんでした。"
+                                              "読み取れた設定で起動します。\n\nファイル: %1")
+                                   .arg(location)
+                             : QStringLiteral("設定ファイルを読み取れません。"
+                                              "初期設定で起動します。\n\nファイル: %1")
+                                   .arg(location);
+    QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
+}
+
+void ClockForm::reportWriteFailure(const QString &reason, const QString &location)
+{
+    if (m_toldWriteFailure)
+        return;
+    m_toldWriteFailure = true;
+    const QString text = QStringLiteral("設定を保存できません。時計はこのまま動き続けますが、"
+                                        "変更は次回の起動に引き継がれません。\n\n"
+                                        "理由: %1\nファイル: %2")
+                             .arg(reason, location);
+    // Told after the handler that wrote has finished, never in its middle.
+    QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
+}
+
+// --- layouts ----------------------------------------------------------------
+
+void ClockForm::SetMiniSize()
+{
+    setWindowHeightTwips(float(windowHeightTwips()) / 2.0f + float(MiniHeightAllowanceTwips));
+    setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
+    halveLabel(TimeLBL);
+    halveLabel(DateLBL);
+    for (QLabel *led : LEDON) {
+        const QRect g = led->geometry();
+        led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f),
+                         qRound(g.width() / 2.0f), qRound(g.height() / 2.0f));
+    }
+    m_store.write(Keys::Size, QStringLiteral("1"));
+    mnuMinSize->setVisible(false);
+    mnuNormalSize->setVisible(true);
+    m_state.sizeMode = 1;
+}
+
+void ClockForm::SetNormalSize()
+{
+    setWindowHeightTwips(NormalHeightTwips);
+    setWindowWidthTwips(NormalWidthTwips);
+    restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize);
+    restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize);
+    for (QLabel *led : LEDON) {
+        const QRect g = led->geometry();
+        led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
+    }
+    m_store.write(Keys::Size, QStringLiteral("0"));
+    mnuMinSize->setVisible(true);
+    mnuNormalSize->setVisible(false);
+    m_state.sizeMode = 0;
+}
+
+// --- the tick ---------------------------------------------------------------
+
+void ClockForm::TIMETimerTimer()
+{
+    TimeLBL->setText(m_time.timeText());
+    DateLBL->setText(m_time.dateText());
+    timeSignalCheck();
+    restoreStep();
+    // Returning to the event loop lets pending window events run.
+}
+
+void ClockForm::timeSignalCheck()
+{
+    m_state.tickMinSec = TimeLBL->text().mid(3, 5);
+    m_state.tickMinute = m_state.tickMinSec.left(2);
+    if (m_state.tickMinute != QLatin1String("00"))
+        return;
+    m_state.tickSecond = m_state.tickMinSec.right(2);
+    if (m_state.tickSecond == QLatin1String("00")) {
+        if (m_state.chimeDone == 0) {
+            PlayTimeSignal();
+            m_state.chimeDone = 1;
+        }
+    } else if (m_state.tickSecond == QLatin1String("01")) {
+        m_state.chimeDone = 0;
+    }
+}
+
+void ClockForm::PlayTimeSignal()
+{
+    m_state.soundMode = m_store.readInt16(Keys::SoundMode);
+    switch (m_state.soundMode) {
+    case 1:
+        m_sound.beep();
+        break;
+    case 2:
+        m_state.waveFile = m_store.read(Keys::WaveFile);
+        m_sound.play(m_state.waveFile);
+        break;
+    default: // 0, and any other mode: silent
+        break;
+    }
+}
+
+void ClockForm::PendulumTimerTimer()
+{
+    LampStep::run(Pendulum::Steps, m_state.pendulumStep,
+                  [this](int lamp, bool visible) { LEDON[lamp]->setVisible(visible); });
+}
+
+// --- minimized display ------------------------------------------------------
+
+void ClockForm::formResize()
+{
+    if (!isMinimized()) {
+        MICONT->stop();
+        IconCapTimer->stop();
+    } else {
+        if (!MICONT->isActive())
+            MICONT->start(IconAnimation::FrameInterval);
+        if (!IconCapTimer->isActive())
+            IconCapTimer->start(IconAnimation::CaptionInterval);
+    }
+}
+
+void ClockForm::MICONTTimer()
+{
+    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size()))
+        setWindowIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
+    ++m_state.iconStep;
+    if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
+        m_state.iconStep = 0;
+}
+
+void ClockForm::IconCapTimerTimer()
+{
+    const QString time = m_time.timeText();
+    const QString date = m_time.dateText();
+    setWindowTitle(date + u' ' + time);
+}
+
+void ClockForm::restoreStep()
+{
+    if (windowTitle() != caption() && !isMinimized()) {
+        setWindowIcon(Images::icon());
+        setWindowTitle(caption());
+    }
+}
+
+void ClockForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        formResize();
+}
+
+void ClockForm::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    formResize();
+}
+
+// --- placement commands -----------------------------------------------------
+
+void ClockForm::mnuMinSizeClick()
+{
+    SetMiniSize();
+}
+
+void ClockForm::mnuNormalSizeClick()
+{
+    SetNormalSize();
+}
+
+void ClockForm::mnuTOPClick()
+{
+    m_state.winpos = m_store.readInt16(Keys::Winpos);
+    if (m_state.winpos == 0) {
+        mnuTOP->setChecked(true);
+        zOrderCall(WindowSystem::InsertAfter::TopMost);
+        m_store.write(Keys::Winpos, QStringLiteral("1"));
+    } else if (m_state.winpos == 1) {
+        mnuTOP->setChecked(false);
+        zOrderCall(WindowSystem::InsertAfter::NoTopMost);
+        m_store.write(Keys::Winpos, QStringLiteral("0"));
+    }
+}
+
+void ClockForm::mnuPositionClick()
+{
+    m_state.setPosition = m_store.readInt16(Keys::SetPosition);
+    if (m_state.setPosition == 0) {
+        mnuPosition->setChecked(true);
+        m_state.positionTop = roundTwips(windowTopTwips());
+        m_state.positionLeft = roundTwips(windowLeftTwips());
+        m_store.write(Keys::SetPosition, QStringLiteral("1"));
+        m_store.write(Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop));
+        m_store.write(Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft));
+    } else if (m_state.setPosition == 1) {
+        mnuPosition->setChecked(false);
+        m_store.write(Keys::SetPosition, QStringLiteral("0"));
+    }
+    // setPosition keeps the value read: a run that switched position memory
+    // on saves again only from the next run on, one that switched it off
+    // saves once more at its end.
+}
+
+void ClockForm::tellNoSettingsProgram(const QString &what)
+{
+    m_messages.warn(this, caption(),
+                    QStringLiteral("%1を開くプログラムが見つかりませんでした。\n"
+                                   "GNOME や KDE などのデスクトップの設定アプリから開いてください。")
+                        .arg(what));
+}
+
+void ClockForm::ControlPanelChiikiClick()
+{
+    if (!m_windows.openRegionalSettings())
+        tellNoSettingsProgram(QStringLiteral("地域の設定"));
+}
+
+void ClockForm::ControlPanelDateTimeClick()
+{
+    if (!m_windows.openDateTimeSettings())
+        tellNoSettingsProgram(QStringLiteral("日付と時刻の設定"));
+}
+
+// --- dialogs ----------------------------------------------------------------
+
+void ClockForm::mnuTSigSetClick()
+{
+    SetTimeSignal dialog(m_state, m_store, m_sound, this);
+    dialog.exec();
+}
+
+void ClockForm::mnuLedSpdSetClick()
+{
+    if (!m_ledDialog) {
+        // No owner: the dialog is a window of its own beside the clock.
+        m_ledDialog = new SetLedSpd(m_state, *PendulumTimer, m_store);
+        m_ledDialog->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_ledDialog->show();
+    m_ledDialog->raise();
+    m_ledDialog->activateWindow();
+}
+
+SetLedSpd *ClockForm::ledSpeedDialog() const
+{
+    return m_ledDialog.data();
+}
+
+void ClockForm::mnuVERClick()
+{
+    VersionForm dialog(m_state, this);
+    dialog.exec();
+}
+
+// --- ending -----------------------------------------------------------------
+
+void ClockForm::savePosition()
+{
+    if (m_state.setPosition != 1)
+        return;
+    m_state.positionTop = roundTwips(windowTopTwips());
+    m_state.positionLeft = roundTwips(windowLeftTwips());
+    m_store.write(Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop));
+    m_store.write(Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft));
+}
+
+void ClockForm::mnuEXITClick()
+{
+    savePosition();
+    m_exiting = true;
+    m_endProgram();
+}
+
+void ClockForm::closeEvent(QCloseEvent *event)
+{
+    if (!m_exiting)
+        savePosition();
+    // Closing the clock ends the program, also with the speed dialog open.
+    if (m_ledDialog)
+        m_ledDialog->close();
+    event->accept();
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/WindowSystem.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <functional>
+
+struct ClockState;
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class SetLedSpd;
+class SettingsStore;
+class SoundPlayer;
+class TimeSource;
+class UserMessages;
+
+// The clock's main window: time and date, the pendulum, the hourly signal,
+// the placement commands and the minimized display.
+//
+// The window's own position and size are in twips (15 to a pixel), the
+// controls' in pixels. Handlers are public so that tests can drive them
+// without waiting for the timers.
+class ClockForm : public QMainWindow {
+    Q_OBJECT
+public:
+    struct Services {
+        SettingsStore &store;
+        TimeSource &time;
+        WindowSystem &windows;
+        SoundPlayer &sound;
+        UserMessages &messages;
+        // Ends the program at once; by default leaves the event loop.
+        std::function<void()> endProgram = {};
+    };
+
+    static constexpr int TwipsPerPixel = 15;
+    static QString caption();
+
+    ClockForm(ClockState &state, const Services &services, QWidget *parent = nullptr);
+    ~ClockForm() override;
+
+    // Start-up: reads the stored settings in their fixed order and applies
+    // them (z-order, position, pendulum speed, size). Shows the window.
+    void formLoad();
+
+    // The two layouts.
+    void SetMiniSize();
+    void SetNormalSize();
+
+    // Sounds the hourly signal the store holds now.
+    void PlayTimeSignal();
+
+    // Timer handlers.
+    void TIMETimerTimer();
+    void PendulumTimerTimer();
+    void MICONTTimer();
+    void IconCapTimerTimer();
+
+    // Window state changes (minimize, restore, show, resize).
+    void formResize();
+
+    // Menu commands.
+    void mnuMinSizeClick();
+    void mnuNormalSizeClick();
+    void mnuEXITClick();
+    void mnuTOPClick();
+    void mnuPositionClick();
+    void mnuTSigSetClick();
+    void mnuLedSpdSetClick();
+    void ControlPanelChiikiClick();
+    void ControlPanelDateTimeClick();
+    void mnuVERClick();
+
+    // The window's outer geometry, in twips.
+    double windowTopTwips() const;
+    double windowLeftTwips() const;
+    double windowHeightTwips() const;
+    double windowWidthTwips() const;
+    void setWindowTopTwips(double top);
+    void setWindowLeftTwips(double left);
+    void setWindowHeightTwips(double height);
+    void setWindowWidthTwips(double width);
+
+    // The open LED speed dialog, if any.
+    SetLedSpd *ledSpeedDialog() const;
+
+    // Controls.
+    QLabel *TimeLBL = nullptr;
+    QLabel *DateLBL = nullptr;
+    std::array<QLabel *, 10> LEDON{};
+    QTimer *TIMETimer = nullptr;
+    QTimer *PendulumTimer = nullptr;
+    QTimer *MICONT = nullptr;
+    QTimer *IconCapTimer = nullptr;
+
+    QMenu *mnuTime = nullptr;
+    QAction *mnuMinSize = nullptr;
+    QAction *mnuNormalSize = nullptr;
+    QAction *mnuEXIT = nullptr;
+    QMenu *mnuSET = nullptr;
+    QAction *mnuTOP = nullptr;
+    QAction *mnuPosition = nullptr;
+    QAction *mnuTSigSet = nullptr;
+    QAction *mnuLedSpdSet = nullptr;
+    QAction *ControlPanel_Chiiki = nullptr;
+    QAction *ControlPanel_Date_Time = nullptr;
+    QAction *mnuVER = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void zOrderCall(WindowSystem::InsertAfter insertAfter);
+    void timeSignalCheck();
+    void restoreStep();
+    void savePosition();
+    void bringOnScreen();
+    void reportStoreProblemAtStart();
+    void reportWriteFailure(const QString &reason, const QString &location);
+    void tellNoSettingsProgram(const QString &what);
+
+    ClockState &m_state;
+    SettingsStore &m_store;
+    TimeSource &m_time;
+    WindowSystem &m_windows;
+    SoundPlayer &m_sound;
+    UserMessages &m_messages;
+    std::function<void()> m_endProgram;
+
+    QWidget *m_client = nullptr;
+    QPointer<SetLedSpd> m_ledDialog;
+    bool m_exiting = false;
+    bool m_toldWriteFailure = false;
+};

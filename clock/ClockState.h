@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// The clock program's shared state: one instance, alive from start to end,
+// reached by the main window and by every dialog, never stored as a whole.
+// Numbers are 16-bit like the stored ones, except the remembered window
+// position, which may lie beyond 32767 twips on a large desktop.
+struct ClockState {
+    // Placement (always on top, position memory) as last read from the store.
+    qint16 winpos = 0;
+    qint16 setPosition = 0;
+    qint32 positionTop = 0;  // twips
+    qint32 positionLeft = 0; // twips
+
+    // Start-up choices.
+    qint16 ledCustom = 0;
+    qint16 sizeMode = 0; // 0 normal layout, 1 mini layout
+
+    // Pendulum.
+    qint16 ledInterval = 83; // ms
+    qint16 pendulumStep = 0; // the step the next tick runs, 0 to 19
+
+    // Hourly time signal.
+    qint16 soundMode = 0;
+    QString waveFile;
+    qint16 chimeDone = 0; // 1 once the signal sounded in the current full-hour second
+    QString tickMinSec;
+    QString tickMinute;
+    QString tickSecond;
+
+    // Minimized display.
+    qint16 iconStep = 0;
+
+    // LED speed dialog: 0 until the first change of the slider after opening.
+    qint16 speedDialogArmed = 0;
+
+    // About box emblem step, 0 to 19.
+    qint16 emblemStep = 0;
+};

@@ -1,0 +1,37 @@
+#include "clock/ClockForm.h"
+#include "clock/ClockState.h"
+#include "platform/Platform.h"
+#include "platform/SoundPlayer.h"
+#include "platform/TimeSource.h"
+#include "platform/UserMessages.h"
+#include "platform/WindowSystem.h"
+#include "settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    Platform::choosePlatformPlugin();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zantor"));
+    QApplication::setApplicationVersion(QStringLiteral("1.12"));
+
+    // The toolkit's own texts (file dialog, standard buttons) in Japanese.
+    QTranslator toolkitTexts;
+    if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&toolkitTexts);
+
+    SettingsStore store;
+    const auto time = createSystemTimeSource();
+    const auto windows = createWindowSystem();
+    const auto sound = createSoundPlayer();
+    const auto messages = createUserMessages();
+
+    ClockState state;
+    ClockForm form(state, {store, *time, *windows, *sound, *messages});
+    form.formLoad();
+    return QApplication::exec();
+}

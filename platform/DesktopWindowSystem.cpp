@@ -1,0 +1,80 @@
+#include "platform/DesktopWindowSystem.h"
+
+#include "platform/WindowGeometry.h"
+
+#include <QProcess>
+#include <QWidget>
+#include <QWindow>
+
+void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter, int width,
+                                       int height)
+{
+    WindowGeometry::setOuterSize(window, QSizeF(width, height));
+
+    const bool onTop = insertAfter == InsertAfter::TopMost;
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (flags != window->windowFlags()) {
+        if (QWindow *handle = window->windowHandle()) {
+            // Change the hint on the live window: QWidget::setWindowFlags
+            // would destroy and re-create it, which moves and activates it.
+            window->overrideWindowFlags(flags);
+            handle->setFlags(flags);
+        } else {
+            window->setWindowFlags(flags);
+        }
+    }
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsCommands()
+{
+    return {
+        {QStringLiteral("gnome-control-center"), {QStringLiteral("region")}},
+        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_regionandlang")}},
+        {QStringLiteral("systemsettings5"), {QStringLiteral("kcm_regionandlang")}},
+        {QStringLiteral("kcmshell5"), {QStringLiteral("kcm_regionandlang")}},
+        {QStringLiteral("cinnamon-settings"), {QStringLiteral("region")}},
+        {QStringLiteral("lxqt-config-locale"), {}},
+    };
+}
+
+std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsCommands()
+{
+    return {
+        {QStringLiteral("gnome-control-center"), {QStringLiteral("datetime")}},
+        {QStringLiteral("systemsettings"), {QStringLiteral("kcm_clock")}},
+        {QStringLiteral("systemsettings5"), {QStringLiteral("kcm_clock")}},
+        {QStringLiteral("kcmshell5"), {QStringLiteral("kcm_clock")}},
+        {QStringLiteral("cinnamon-settings"), {QStringLiteral("calendar")}},
+        {QStringLiteral("time-admin"), {}},
+    };
+}
+
+bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands)
+{
+    // Each program is started directly with its arguments, never through a
+    // shell, and left running on its own.
+    for (const Command &command : commands) {
+        if (QProcess::startDetached(command.program, command.arguments))
+            return true;
+    }
+    return false;
+}
+
+bool DesktopWindowSystem::openRegionalSettings()
+{
+    return startFirst(regionalSettingsCommands());
+}
+
+bool DesktopWindowSystem::openDateTimeSettings()
+{
+    return startFirst(dateTimeSettingsCommands());
+}
+
+std::unique_ptr<WindowSystem> createWindowSystem()
+{
+    return std::make_unique<DesktopWindowSystem>();
+}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything (installing any missing Debian package first) and runs
+# every test. Display and sound tests start their own Xvfb and sound server.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/build.sh"
+cd "$root/build"
+ctest --output-on-failure --parallel "$(nproc)"

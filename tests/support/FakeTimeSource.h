@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/TimeSource.h"
+
+// A clock that shows what the test sets.
+class FakeTimeSource final : public TimeSource {
+public:
+    QString timeText() const override { return m_time; }
+    QString dateText() const override { return m_date; }
+    void set(const QString &time, const QString &date = QStringLiteral("03-20-1998"))
+    {
+        m_time = time;
+        m_date = date;
+    }
+
+private:
+    QString m_time = QStringLiteral("09:05:07");
+    QString m_date = QStringLiteral("03-20-1998");
+};

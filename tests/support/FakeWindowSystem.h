@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/WindowGeometry.h"
+#include "platform/WindowSystem.h"
+
+#include <QStringList>
+#include <QWidget>
+
+// Records the z-order calls ("topmost 297x255", "notopmost 297x255") and
+// applies their size and visibility the way the real one does; the settings
+// programs start or not as the test says.
+class FakeWindowSystem final : public WindowSystem {
+public:
+    void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) override
+    {
+        calls << QStringLiteral("%1 %2x%3")
+                     .arg(insertAfter == InsertAfter::TopMost ? QStringLiteral("topmost")
+                                                              : QStringLiteral("notopmost"))
+                     .arg(width)
+                     .arg(height);
+        WindowGeometry::setOuterSize(window, QSizeF(width, height));
+        window->show();
+    }
+    bool openRegionalSettings() override
+    {
+        calls << QStringLiteral("regional");
+        return settingsProgramsStart;
+    }
+    bool openDateTimeSettings() override
+    {
+        calls << QStringLiteral("datetime");
+        return settingsProgramsStart;
+    }
+
+    QStringList calls;
+    bool settingsProgramsStart = true;
+};
