@@ -7,8 +7,7 @@
 #include <QWindow>
 
 void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter, int width,
-                                       int height)
-{
+                                       int height) {
     WindowGeometry::setOuterSize(window, QSizeF(width, height));
 
     const bool onTop = insertAfter == InsertAfter::TopMost;
@@ -29,8 +28,7 @@ void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter,
     window->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
-std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsCommands()
-{
+std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsCommands() {
     return {
         {QStringLiteral("gnome-control-center"), {QStringLiteral("region")}},
         {QStringLiteral("systemsettings"), {QStringLiteral("kcm_regionandlang")}},
@@ -41,8 +39,7 @@ std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsC
     };
 }
 
-std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsCommands()
-{
+std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsCommands() {
     return {
         {QStringLiteral("gnome-control-center"), {QStringLiteral("datetime")}},
         {QStringLiteral("systemsettings"), {QStringLiteral("kcm_clock")}},
@@ -53,8 +50,7 @@ std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsC
     };
 }
 
-bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands)
-{
+bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands) {
     // Each program is started directly with its arguments, never through a
     // shell, and left running on its own.
     for (const Command &command : commands) {
@@ -64,17 +60,14 @@ bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands)
     return false;
 }
 
-bool DesktopWindowSystem::openRegionalSettings()
-{
+bool DesktopWindowSystem::openRegionalSettings() {
     return startFirst(regionalSettingsCommands());
 }
 
-bool DesktopWindowSystem::openDateTimeSettings()
-{
+bool DesktopWindowSystem::openDateTimeSettings() {
     return startFirst(dateTimeSettingsCommands());
 }
 
-std::unique_ptr<WindowSystem> createWindowSystem()
-{
+std::unique_ptr<WindowSystem> createWindowSystem() {
     return std::make_unique<DesktopWindowSystem>();
 }

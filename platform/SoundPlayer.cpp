@@ -14,7 +14,6 @@ public:
 
 } // namespace
 
-std::unique_ptr<SoundPlayer> createSoundPlayer()
-{
+std::unique_ptr<SoundPlayer> createSoundPlayer() {
     return std::make_unique<ToolkitSoundPlayer>();
 }
