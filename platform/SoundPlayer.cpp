@@ -14,6 +14,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<SoundPlayer> createSoundPlayer() {
+std::unique_ptr<SoundPlayer> createSoundPlayer()
+{
     return std::make_unique<ToolkitSoundPlayer>();
 }

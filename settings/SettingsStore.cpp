@@ -8,7 +8,8 @@
 
 namespace {
 
-SettingsStore::Status statusOf(const QSettings &settings) {
+SettingsStore::Status statusOf(const QSettings &settings)
+{
     switch (settings.status()) {
     case QSettings::NoError:
         return SettingsStore::Status::Ok;
@@ -21,7 +22,8 @@ SettingsStore::Status statusOf(const QSettings &settings) {
 }
 
 template <typename Int, typename Convert>
-Int readNumber(const SettingsStore &store, const SettingKey &key, Convert convert) {
+Int readNumber(const SettingsStore &store, const SettingKey &key, Convert convert)
+{
     const QString text = store.read(key);
     if (const auto value = convert(text))
         return *value;
@@ -35,9 +37,12 @@ Int readNumber(const SettingsStore &store, const SettingKey &key, Convert conver
 SettingsStore::SettingsStore() = default;
 
 SettingsStore::SettingsStore(const QString &folder)
-    : m_folder(folder) {}
+    : m_folder(folder)
+{
+}
 
-std::unique_ptr<QSettings> SettingsStore::open(const QString &application) const {
+std::unique_ptr<QSettings> SettingsStore::open(const QString &application) const
+{
     if (m_folder.isEmpty())
         return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                            application);
@@ -46,7 +51,8 @@ std::unique_ptr<QSettings> SettingsStore::open(const QString &application) const
 }
 
 QString SettingsStore::readSetting(const QString &application, const QString &section,
-                                   const QString &key, const QString &defaultValue) const {
+                                   const QString &key, const QString &defaultValue) const
+{
     const auto settings = open(application);
     settings->beginGroup(section);
     if (!settings->contains(key))
@@ -60,7 +66,8 @@ QString SettingsStore::readSetting(const QString &application, const QString &se
 
 SettingsStore::Status SettingsStore::writeSetting(const QString &application,
                                                   const QString &section, const QString &key,
-                                                  const QString &value) {
+                                                  const QString &value)
+{
     const auto settings = open(application);
     settings->beginGroup(section);
     settings->setValue(key, value);
@@ -70,7 +77,8 @@ SettingsStore::Status SettingsStore::writeSetting(const QString &application,
 }
 
 SettingsStore::Status SettingsStore::deleteSection(const QString &application,
-                                                   const QString &section) {
+                                                   const QString &section)
+{
     const auto settings = open(application);
     if (!settings->childGroups().contains(section))
         return Status::NotFound;
@@ -79,42 +87,49 @@ SettingsStore::Status SettingsStore::deleteSection(const QString &application,
     return reported(statusOf(*settings), *settings);
 }
 
-void SettingsStore::setFailureHandler(FailureHandler handler) {
+void SettingsStore::setFailureHandler(FailureHandler handler)
+{
     m_failureHandler = std::move(handler);
 }
 
-SettingsStore::Status SettingsStore::reported(Status status, const QSettings &settings) const {
+SettingsStore::Status SettingsStore::reported(Status status, const QSettings &settings) const
+{
     if (status != Status::Ok && status != Status::NotFound && m_failureHandler)
         m_failureHandler(status, settings.fileName());
     return status;
 }
 
-QString SettingsStore::read(const SettingKey &key) const {
+QString SettingsStore::read(const SettingKey &key) const
+{
     return readSetting(Keys::Application, key.section, key.key, key.defaultValue);
 }
 
-SettingsStore::Status SettingsStore::write(const SettingKey &key, const QString &value) {
+SettingsStore::Status SettingsStore::write(const SettingKey &key, const QString &value)
+{
     return writeSetting(Keys::Application, key.section, key.key, value);
 }
 
-SettingsStore::Status SettingsStore::deleteSection(QLatin1StringView section) {
+SettingsStore::Status SettingsStore::deleteSection(QLatin1StringView section)
+{
     return deleteSection(Keys::Application, section);
 }
 
-qint16 SettingsStore::readInt16(const SettingKey &key) const {
-    return readNumber<qint16>(*this, key,
-                              [](const QString &t) { return SettingValue::toInt16(t); });
+qint16 SettingsStore::readInt16(const SettingKey &key) const
+{
+    return readNumber<qint16>(*this, key, [](const QString &t) { return SettingValue::toInt16(t); });
 }
 
-qint32 SettingsStore::readInt32(const SettingKey &key) const {
-    return readNumber<qint32>(*this, key,
-                              [](const QString &t) { return SettingValue::toInt32(t); });
+qint32 SettingsStore::readInt32(const SettingKey &key) const
+{
+    return readNumber<qint32>(*this, key, [](const QString &t) { return SettingValue::toInt32(t); });
 }
 
-SettingsStore::Status SettingsStore::check(const QString &application) const {
+SettingsStore::Status SettingsStore::check(const QString &application) const
+{
     return statusOf(*open(application));
 }
 
-QString SettingsStore::location(const QString &application) const {
+QString SettingsStore::location(const QString &application) const
+{
     return open(application)->fileName();
 }
