@@ -2,13 +2,15 @@
 
 #include <QString>
 
-static void initAssets() {
+static void initAssets()
+{
     Q_INIT_RESOURCE(assets);
 }
 
 namespace {
 
-QPixmap load(const QString &name) {
+QPixmap load(const QString &name)
+{
     static const bool ready = (initAssets(), true);
     Q_UNUSED(ready);
     QPixmap pixmap;
@@ -20,15 +22,18 @@ QPixmap load(const QString &name) {
 
 namespace Images {
 
-QPixmap lamp() {
+QPixmap lamp()
+{
     return load(QStringLiteral("lamp.xpm"));
 }
 
-QPixmap icon() {
+QPixmap icon()
+{
     return load(QStringLiteral("icon.xpm"));
 }
 
-QPixmap frame(int n) {
+QPixmap frame(int n)
+{
     return load(QStringLiteral("frame-%1.xpm").arg(n, 2, 10, QLatin1Char('0')));
 }
 

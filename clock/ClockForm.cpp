@@ -43,7 +43,8 @@ constexpr float DateFontSize = 14;
 constexpr int ZOrderWidth = 297;
 constexpr int ZOrderHeight = 255;
 
-QFont labelFont(float pointSize) {
+QFont labelFont(float pointSize)
+{
     // The Japanese proportional face first, then faces with Japanese glyphs
     // and like metrics that a Linux desktop is likely to have. The first one
     // installed is asked for by name: left to itself, the font matcher would
@@ -68,7 +69,8 @@ QFont labelFont(float pointSize) {
 
 // Twips to a whole number for the store: nearest, halves to the even
 // neighbour (the default rounding mode), clamped to what a number may hold.
-qint32 roundTwips(double twips) {
+qint32 roundTwips(double twips)
+{
     const double rounded = std::nearbyint(twips);
     constexpr double lo = std::numeric_limits<qint32>::min();
     constexpr double hi = std::numeric_limits<qint32>::max();
@@ -78,7 +80,8 @@ qint32 roundTwips(double twips) {
 // Sets a label's font. Where the installed face draws its digits wider than
 // the face the layout was made for, the text is condensed to fit the label
 // rather than cut off at both ends.
-void setLabelFont(QLabel *label, float pointSize) {
+void setLabelFont(QLabel *label, float pointSize)
+{
     QFont font = labelFont(pointSize);
     const QString sample = label->objectName() == QLatin1String("TimeLBL")
                                ? QStringLiteral("00:00:00")
@@ -89,7 +92,8 @@ void setLabelFont(QLabel *label, float pointSize) {
     label->setFont(font);
 }
 
-void halveLabel(QLabel *label) {
+void halveLabel(QLabel *label)
+{
     // Every value is halved as a single-precision number; the toolkit then
     // rounds it to whole pixels.
     const QRect g = label->geometry();
@@ -101,7 +105,8 @@ void halveLabel(QLabel *label) {
     setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f);
 }
 
-void restoreLabel(QLabel *label, QSize size, float pointSize) {
+void restoreLabel(QLabel *label, QSize size, float pointSize)
+{
     const QRect g = label->geometry();
     label->setGeometry(g.left() * 2, g.top() * 2, size.width(), size.height());
     setLabelFont(label, pointSize);
@@ -109,7 +114,8 @@ void restoreLabel(QLabel *label, QSize size, float pointSize) {
 
 } // namespace
 
-QString ClockForm::caption() {
+QString ClockForm::caption()
+{
     return QStringLiteral("Ｖｅｌｍｏｒａ");
 }
 
@@ -123,7 +129,8 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     , m_windows(services.windows)
     , m_sound(services.sound)
     , m_messages(services.messages)
-    , m_endProgram(services.endProgram ? services.endProgram : [] { QCoreApplication::exit(0); }) {
+    , m_endProgram(services.endProgram ? services.endProgram : [] { QCoreApplication::exit(0); })
+{
     setObjectName(QStringLiteral("ClockForm"));
     setWindowTitle(caption());
     setWindowIcon(Images::icon());
@@ -142,12 +149,14 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     });
 }
 
-ClockForm::~ClockForm() {
+ClockForm::~ClockForm()
+{
     m_store.setFailureHandler({});
     delete m_ledDialog.data();
 }
 
-void ClockForm::createControls() {
+void ClockForm::createControls()
+{
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("ClientArea"));
     QPalette black = m_client->palette();
@@ -204,7 +213,8 @@ void ClockForm::createControls() {
     connect(IconCapTimer, &QTimer::timeout, this, &ClockForm::IconCapTimerTimer);
 }
 
-void ClockForm::createMenus() {
+void ClockForm::createMenus()
+{
     QMenuBar *bar = menuBar();
     // The window is black; keep the menu bar in the desktop's own colours.
     bar->setPalette(QGuiApplication::palette());
@@ -263,47 +273,57 @@ void ClockForm::createMenus() {
 
 // --- geometry -------------------------------------------------------------
 
-double ClockForm::windowTopTwips() const {
+double ClockForm::windowTopTwips() const
+{
     return pos().y() * double(TwipsPerPixel);
 }
 
-double ClockForm::windowLeftTwips() const {
+double ClockForm::windowLeftTwips() const
+{
     return pos().x() * double(TwipsPerPixel);
 }
 
-double ClockForm::windowHeightTwips() const {
+double ClockForm::windowHeightTwips() const
+{
     return WindowGeometry::outerSize(this).height() * double(TwipsPerPixel);
 }
 
-double ClockForm::windowWidthTwips() const {
+double ClockForm::windowWidthTwips() const
+{
     return WindowGeometry::outerSize(this).width() * double(TwipsPerPixel);
 }
 
-void ClockForm::setWindowTopTwips(double top) {
+void ClockForm::setWindowTopTwips(double top)
+{
     move(x(), qRound(top / TwipsPerPixel));
 }
 
-void ClockForm::setWindowLeftTwips(double left) {
+void ClockForm::setWindowLeftTwips(double left)
+{
     move(qRound(left / TwipsPerPixel), y());
 }
 
-void ClockForm::setWindowHeightTwips(double height) {
+void ClockForm::setWindowHeightTwips(double height)
+{
     WindowGeometry::setOuterSize(
         this, QSizeF(WindowGeometry::outerSize(this).width(), height / TwipsPerPixel));
 }
 
-void ClockForm::setWindowWidthTwips(double width) {
+void ClockForm::setWindowWidthTwips(double width)
+{
     WindowGeometry::setOuterSize(
         this, QSizeF(width / TwipsPerPixel, WindowGeometry::outerSize(this).height()));
 }
 
-void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter) {
+void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter)
+{
     m_windows.setWindowPos(this, insertAfter, ZOrderWidth, ZOrderHeight);
 }
 
 // --- start-up ---------------------------------------------------------------
 
-void ClockForm::formLoad() {
+void ClockForm::formLoad()
+{
     reportStoreProblemAtStart();
 
     m_state.pendulumStep = 0;
@@ -350,7 +370,8 @@ void ClockForm::formLoad() {
     TIMETimerTimer();
 }
 
-void ClockForm::bringOnScreen() {
+void ClockForm::bringOnScreen()
+{
     // A window remembered on a screen that is gone would open where nobody
     // can see it. One that is still partly visible stays where it was.
     const QRect frame(pos(), WindowGeometry::outerSize(this));
@@ -362,7 +383,8 @@ void ClockForm::bringOnScreen() {
         move(primary->availableGeometry().topLeft());
 }
 
-void ClockForm::reportStoreProblemAtStart() {
+void ClockForm::reportStoreProblemAtStart()
+{
     const SettingsStore::Status status = m_store.check();
     if (status == SettingsStore::Status::Ok)
         return;
@@ -377,7 +399,8 @@ void ClockForm::reportStoreProblemAtStart() {
     QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
 }
 
-void ClockForm::reportWriteFailure(const QString &reason, const QString &location) {
+void ClockForm::reportWriteFailure(const QString &reason, const QString &location)
+{
     if (m_toldWriteFailure)
         return;
     m_toldWriteFailure = true;
@@ -391,7 +414,8 @@ void ClockForm::reportWriteFailure(const QString &reason, const QString &locatio
 
 // --- layouts ----------------------------------------------------------------
 
-void ClockForm::SetMiniSize() {
+void ClockForm::SetMiniSize()
+{
     setWindowHeightTwips(float(windowHeightTwips()) / 2.0f + float(MiniHeightAllowanceTwips));
     setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
     halveLabel(TimeLBL);
@@ -407,7 +431,8 @@ void ClockForm::SetMiniSize() {
     m_state.sizeMode = 1;
 }
 
-void ClockForm::SetNormalSize() {
+void ClockForm::SetNormalSize()
+{
     setWindowHeightTwips(NormalHeightTwips);
     setWindowWidthTwips(NormalWidthTwips);
     restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize);
@@ -424,7 +449,8 @@ void ClockForm::SetNormalSize() {
 
 // --- the tick ---------------------------------------------------------------
 
-void ClockForm::TIMETimerTimer() {
+void ClockForm::TIMETimerTimer()
+{
     TimeLBL->setText(m_time.timeText());
     DateLBL->setText(m_time.dateText());
     timeSignalCheck();
@@ -432,7 +458,8 @@ void ClockForm::TIMETimerTimer() {
     // Returning to the event loop lets pending window events run.
 }
 
-void ClockForm::timeSignalCheck() {
+void ClockForm::timeSignalCheck()
+{
     m_state.tickMinSec = TimeLBL->text().mid(3, 5);
     m_state.tickMinute = m_state.tickMinSec.left(2);
     if (m_state.tickMinute != QLatin1String("00"))
@@ -448,7 +475,8 @@ void ClockForm::timeSignalCheck() {
     }
 }
 
-void ClockForm::PlayTimeSignal() {
+void ClockForm::PlayTimeSignal()
+{
     m_state.soundMode = m_store.readInt16(Keys::SoundMode);
     switch (m_state.soundMode) {
     case 1:
@@ -463,14 +491,16 @@ void ClockForm::PlayTimeSignal() {
     }
 }
 
-void ClockForm::PendulumTimerTimer() {
+void ClockForm::PendulumTimerTimer()
+{
     LampStep::run(Pendulum::Steps, m_state.pendulumStep,
                   [this](int lamp, bool visible) { LEDON[lamp]->setVisible(visible); });
 }
 
 // --- minimized display ------------------------------------------------------
 
-void ClockForm::formResize() {
+void ClockForm::formResize()
+{
     if (!isMinimized()) {
         MICONT->stop();
         IconCapTimer->stop();
@@ -482,7 +512,8 @@ void ClockForm::formResize() {
     }
 }
 
-void ClockForm::MICONTTimer() {
+void ClockForm::MICONTTimer()
+{
     if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size()))
         setWindowIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
     ++m_state.iconStep;
@@ -490,41 +521,48 @@ void ClockForm::MICONTTimer() {
         m_state.iconStep = 0;
 }
 
-void ClockForm::IconCapTimerTimer() {
+void ClockForm::IconCapTimerTimer()
+{
     const QString time = m_time.timeText();
     const QString date = m_time.dateText();
     setWindowTitle(date + u' ' + time);
 }
 
-void ClockForm::restoreStep() {
+void ClockForm::restoreStep()
+{
     if (windowTitle() != caption() && !isMinimized()) {
         setWindowIcon(Images::icon());
         setWindowTitle(caption());
     }
 }
 
-void ClockForm::changeEvent(QEvent *event) {
+void ClockForm::changeEvent(QEvent *event)
+{
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         formResize();
 }
 
-void ClockForm::resizeEvent(QResizeEvent *event) {
+void ClockForm::resizeEvent(QResizeEvent *event)
+{
     QMainWindow::resizeEvent(event);
     formResize();
 }
 
 // --- placement commands -----------------------------------------------------
 
-void ClockForm::mnuMinSizeClick() {
+void ClockForm::mnuMinSizeClick()
+{
     SetMiniSize();
 }
 
-void ClockForm::mnuNormalSizeClick() {
+void ClockForm::mnuNormalSizeClick()
+{
     SetNormalSize();
 }
 
-void ClockForm::mnuTOPClick() {
+void ClockForm::mnuTOPClick()
+{
     m_state.winpos = m_store.readInt16(Keys::Winpos);
     if (m_state.winpos == 0) {
         mnuTOP->setChecked(true);
@@ -537,7 +575,8 @@ void ClockForm::mnuTOPClick() {
     }
 }
 
-void ClockForm::mnuPositionClick() {
+void ClockForm::mnuPositionClick()
+{
     m_state.setPosition = m_store.readInt16(Keys::SetPosition);
     if (m_state.setPosition == 0) {
         mnuPosition->setChecked(true);
@@ -555,7 +594,8 @@ void ClockForm::mnuPositionClick() {
     // saves once more at its end.
 }
 
-void ClockForm::tellNoSettingsProgram(const QString &what) {
+void ClockForm::tellNoSettingsProgram(const QString &what)
+{
     m_messages.warn(
         this, caption(),
         QStringLiteral("%1を開くプログラムが見つかりませんでした。\n"
@@ -563,24 +603,28 @@ void ClockForm::tellNoSettingsProgram(const QString &what) {
             .arg(what));
 }
 
-void ClockForm::ControlPanelChiikiClick() {
+void ClockForm::ControlPanelChiikiClick()
+{
     if (!m_windows.openRegionalSettings())
         tellNoSettingsProgram(QStringLiteral("地域の設定"));
 }
 
-void ClockForm::ControlPanelDateTimeClick() {
+void ClockForm::ControlPanelDateTimeClick()
+{
     if (!m_windows.openDateTimeSettings())
         tellNoSettingsProgram(QStringLiteral("日付と時刻の設定"));
 }
 
 // --- dialogs ----------------------------------------------------------------
 
-void ClockForm::mnuTSigSetClick() {
+void ClockForm::mnuTSigSetClick()
+{
     SetTimeSignal dialog(m_state, m_store, m_sound, this);
     dialog.exec();
 }
 
-void ClockForm::mnuLedSpdSetClick() {
+void ClockForm::mnuLedSpdSetClick()
+{
     if (!m_ledDialog) {
         // No owner: the dialog is a window of its own beside the clock.
         m_ledDialog = new SetLedSpd(m_state, *PendulumTimer, m_store);
@@ -591,18 +635,21 @@ void ClockForm::mnuLedSpdSetClick() {
     m_ledDialog->activateWindow();
 }
 
-SetLedSpd *ClockForm::ledSpeedDialog() const {
+SetLedSpd *ClockForm::ledSpeedDialog() const
+{
     return m_ledDialog.data();
 }
 
-void ClockForm::mnuVERClick() {
+void ClockForm::mnuVERClick()
+{
     VersionForm dialog(m_state, this);
     dialog.exec();
 }
 
 // --- ending -----------------------------------------------------------------
 
-void ClockForm::savePosition() {
+void ClockForm::savePosition()
+{
     if (m_state.setPosition != 1)
         return;
     m_state.positionTop = roundTwips(windowTopTwips());
@@ -611,15 +658,22 @@ void ClockForm::savePosition() {
     m_store.write(Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft));
 }
 
-void ClockForm::mnuEXITClick() {
+void ClockForm::mnuEXITClick()
+{
     savePosition();
     m_exiting = true;
     m_endProgram();
 }
 
-void ClockForm::closeEvent(QCloseEvent *event) {
+void ClockForm::formQueryUnload()
+{
     if (!m_exiting)
         savePosition();
+}
+
+void ClockForm::closeEvent(QCloseEvent *event)
+{
+    formQueryUnload();
     // Closing the clock ends the program, also with the speed dialog open.
     if (m_ledDialog)
         m_ledDialog->close();

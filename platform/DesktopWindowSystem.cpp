@@ -7,7 +7,8 @@
 #include <QWindow>
 
 void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter, int width,
-                                       int height) {
+                                       int height)
+{
     WindowGeometry::setOuterSize(window, QSizeF(width, height));
 
     const bool onTop = insertAfter == InsertAfter::TopMost;
@@ -23,12 +24,20 @@ void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter,
             window->setWindowFlags(flags);
         }
     }
-    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    window->show();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // A window that has not been shown yet is left for its owner to show:
+    // on X11 a window moved right after it was mapped lands off by its
+    // frame (the frame's size is not known yet), so the clock places itself
+    // first and shows itself at the end of its start-up, in the same turn
+    // of the event loop, before anything is drawn.
+    if (window->isVisible()) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
 }
 
-std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsCommands() {
+std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsCommands()
+{
     return {
         {QStringLiteral("gnome-control-center"), {QStringLiteral("region")}},
         {QStringLiteral("systemsettings"), {QStringLiteral("kcm_regionandlang")}},
@@ -39,7 +48,8 @@ std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsC
     };
 }
 
-std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsCommands() {
+std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsCommands()
+{
     return {
         {QStringLiteral("gnome-control-center"), {QStringLiteral("datetime")}},
         {QStringLiteral("systemsettings"), {QStringLiteral("kcm_clock")}},
@@ -50,7 +60,8 @@ std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsC
     };
 }
 
-bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands) {
+bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands)
+{
     // Each program is started directly with its arguments, never through a
     // shell, and left running on its own.
     for (const Command &command : commands) {
@@ -60,14 +71,17 @@ bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands) {
     return false;
 }
 
-bool DesktopWindowSystem::openRegionalSettings() {
+bool DesktopWindowSystem::openRegionalSettings()
+{
     return startFirst(regionalSettingsCommands());
 }
 
-bool DesktopWindowSystem::openDateTimeSettings() {
+bool DesktopWindowSystem::openDateTimeSettings()
+{
     return startFirst(dateTimeSettingsCommands());
 }
 
-std::unique_ptr<WindowSystem> createWindowSystem() {
+std::unique_ptr<WindowSystem> createWindowSystem()
+{
     return std::make_unique<DesktopWindowSystem>();
 }

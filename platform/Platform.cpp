@@ -6,7 +6,8 @@
 
 namespace Platform {
 
-void choosePlatformPlugin() {
+void choosePlatformPlugin()
+{
 #ifdef Q_OS_LINUX
     const bool userChose = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||

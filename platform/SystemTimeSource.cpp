@@ -5,14 +5,17 @@
 
 // QTime and QDate format with the C locale, so digits and separators never
 // change with the user's locale.
-QString SystemTimeSource::timeText() const {
+QString SystemTimeSource::timeText() const
+{
     return QTime::currentTime().toString(u"hh:mm:ss");
 }
 
-QString SystemTimeSource::dateText() const {
+QString SystemTimeSource::dateText() const
+{
     return QDate::currentDate().toString(u"MM-dd-yyyy");
 }
 
-std::unique_ptr<TimeSource> createSystemTimeSource() {
+std::unique_ptr<TimeSource> createSystemTimeSource()
+{
     return std::make_unique<SystemTimeSource>();
 }

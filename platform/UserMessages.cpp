@@ -6,11 +6,13 @@ namespace {
 
 class MessageBoxes final : public UserMessages {
 public:
-    void inform(QWidget *parent, const QString &title, const QString &text) override {
+    void inform(QWidget *parent, const QString &title, const QString &text) override
+    {
         QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
         box.exec();
     }
-    void warn(QWidget *parent, const QString &title, const QString &text) override {
+    void warn(QWidget *parent, const QString &title, const QString &text) override
+    {
         QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
         box.exec();
     }
@@ -18,6 +20,7 @@ public:
 
 } // namespace
 
-std::unique_ptr<UserMessages> createUserMessages() {
+std::unique_ptr<UserMessages> createUserMessages()
+{
     return std::make_unique<MessageBoxes>();
 }

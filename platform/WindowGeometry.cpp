@@ -5,7 +5,8 @@
 
 namespace {
 
-int menuBarHeight(const QWidget *window, int width) {
+int menuBarHeight(const QWidget *window, int width)
+{
     const auto *mainWindow = qobject_cast<const QMainWindow *>(window);
     if (!mainWindow || !mainWindow->menuWidget())
         return 0;
@@ -18,18 +19,21 @@ int menuBarHeight(const QWidget *window, int width) {
 
 namespace WindowGeometry {
 
-QSize clientSizeForOuter(QSizeF outer) {
+QSize clientSizeForOuter(QSizeF outer)
+{
     return QSize(qMax(0, qRound(outer.width()) - NonClientWidth),
                  qMax(0, qRound(outer.height()) - NonClientHeight));
 }
 
-void setOuterSize(QWidget *window, QSizeF outer) {
+void setOuterSize(QWidget *window, QSizeF outer)
+{
     const QSize client = clientSizeForOuter(outer);
     const QSize size(client.width(), client.height() + menuBarHeight(window, client.width()));
     window->setFixedSize(size);
 }
 
-QSize outerSize(const QWidget *window) {
+QSize outerSize(const QWidget *window)
+{
     const int menu = menuBarHeight(window, window->width());
     return QSize(window->width() + NonClientWidth, window->height() - menu + NonClientHeight);
 }

@@ -22,21 +22,25 @@ struct ClockFixture {
     int ended = 0;
     std::unique_ptr<ClockForm> form;
 
-    ClockForm &create() {
+    ClockForm &create()
+    {
         form =
             std::make_unique<ClockForm>(state, ClockForm::Services{temp.store, time, windows, sound,
                                                                    messages, [this] { ++ended; }});
         return *form;
     }
-    ClockForm &load() {
+    ClockForm &load()
+    {
         create().formLoad();
         return *form;
     }
-    QString stored(const char *key) const {
+    QString stored(const char *key) const
+    {
         return temp.get(QStringLiteral("Zantor"), QLatin1String(key));
     }
     // The index of the one lamp lit, -1 for none, -2 for more than one.
-    int litLamp() const {
+    int litLamp() const
+    {
         int lit = -1;
         for (int i = 0; i < 10; ++i) {
             if (!form->LEDON[i]->isHidden())

@@ -13,7 +13,8 @@
 
 namespace {
 
-void fill(TempStore &temp, const QStringList &entries) {
+void fill(TempStore &temp, const QStringList &entries)
+{
     QSettings s(temp.file(), QSettings::IniFormat);
     s.beginGroup(QStringLiteral("Zantor"));
     for (const QString &entry : entries) {
@@ -22,11 +23,13 @@ void fill(TempStore &temp, const QStringList &entries) {
     }
 }
 
-QImage imageOf(const QIcon &icon) {
+QImage imageOf(const QIcon &icon)
+{
     return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-int frameShown(const QIcon &icon) {
+int frameShown(const QIcon &icon)
+{
     const QImage shown = imageOf(icon);
     for (int n = 0; n < Images::FrameCount; ++n) {
         if (shown == Images::frame(n).toImage().convertToFormat(QImage::Format_RGB32))
@@ -69,7 +72,8 @@ private slots:
     void speedDialogIsOneWindowAndClosesWithTheClock();
 };
 
-void TestClockForm::startUp_data() {
+void TestClockForm::startUp_data()
+{
     QTest::addColumn<QStringList>("store");
     QTest::addColumn<bool>("onTopChecked");
     QTest::addColumn<bool>("positionChecked");
@@ -131,7 +135,8 @@ void TestClockForm::startUp_data() {
                             << AnyPlace << 83 << 2 << false;
 }
 
-void TestClockForm::startUp() {
+void TestClockForm::startUp()
+{
     QFETCH(QStringList, store);
     QFETCH(bool, onTopChecked);
     QFETCH(bool, positionChecked);
@@ -177,7 +182,8 @@ void TestClockForm::startUp() {
     QVERIFY(f.messages.shown.isEmpty());
 }
 
-void TestClockForm::startUpSaysWhenTheStoreIsDamaged() {
+void TestClockForm::startUpSaysWhenTheStoreIsDamaged()
+{
     ClockFixture f;
     QFile file(f.temp.file());
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -192,7 +198,8 @@ void TestClockForm::startUpSaysWhenTheStoreIsDamaged() {
     QVERIFY(form.TIMETimer->isActive());
 }
 
-void TestClockForm::miniThenNormal() {
+void TestClockForm::miniThenNormal()
+{
     ClockFixture f;
     fill(f.temp, {QStringLiteral("Winpos=2")});
     ClockForm &form = f.load();
@@ -231,7 +238,8 @@ void TestClockForm::miniThenNormal() {
     QCOMPARE(int(f.state.sizeMode), 0);
 }
 
-void TestClockForm::tickTexts_data() {
+void TestClockForm::tickTexts_data()
+{
     QTest::addColumn<QString>("time");
     QTest::addColumn<QString>("date");
     QTest::newRow("morning") << QStringLiteral("09:05:07") << QStringLiteral("03-20-1998");
@@ -239,7 +247,8 @@ void TestClockForm::tickTexts_data() {
     QTest::newRow("new year") << QStringLiteral("00:00:00") << QStringLiteral("01-01-2027");
 }
 
-void TestClockForm::tickTexts() {
+void TestClockForm::tickTexts()
+{
     QFETCH(QString, time);
     QFETCH(QString, date);
     ClockFixture f;
@@ -250,7 +259,8 @@ void TestClockForm::tickTexts() {
     QCOMPARE(form.DateLBL->text(), date);
 }
 
-void TestClockForm::pendulumSwings() {
+void TestClockForm::pendulumSwings()
+{
     ClockFixture f;
     ClockForm &form = f.load();
     const QList<int> swing{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
@@ -267,7 +277,8 @@ void TestClockForm::pendulumSwings() {
     QCOMPARE(int(f.state.pendulumStep), 0);
 }
 
-void TestClockForm::pendulumKeepsItsStepAcrossSpeedChanges() {
+void TestClockForm::pendulumKeepsItsStepAcrossSpeedChanges()
+{
     ClockFixture f;
     ClockForm &form = f.load();
     for (int i = 0; i < 5; ++i)
@@ -284,7 +295,8 @@ void TestClockForm::pendulumKeepsItsStepAcrossSpeedChanges() {
     QCOMPARE(f.litLamp(), 6);
 }
 
-void TestClockForm::endings_data() {
+void TestClockForm::endings_data()
+{
     QTest::addColumn<QStringList>("store");
     QTest::addColumn<QString>("how");
     QTest::addColumn<QPoint>("moveTo");
@@ -314,7 +326,8 @@ void TestClockForm::endings_data() {
         << "45000";
 }
 
-void TestClockForm::endings() {
+void TestClockForm::endings()
+{
     QFETCH(QStringList, store);
     QFETCH(QString, how);
     QFETCH(QPoint, moveTo);
@@ -344,7 +357,8 @@ void TestClockForm::endings() {
     }
 }
 
-void TestClockForm::alwaysOnTop_data() {
+void TestClockForm::alwaysOnTop_data()
+{
     QTest::addColumn<QStringList>("store");
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("checked");
@@ -356,7 +370,8 @@ void TestClockForm::alwaysOnTop_data() {
     QTest::newRow("5 stays 5") << QStringList{"Winpos=5"} << "5" << false << "";
 }
 
-void TestClockForm::alwaysOnTop() {
+void TestClockForm::alwaysOnTop()
+{
     QFETCH(QStringList, store);
     QFETCH(QString, written);
     QFETCH(bool, checked);
@@ -375,7 +390,8 @@ void TestClockForm::alwaysOnTop() {
         QCOMPARE(WindowGeometry::outerSize(&form), QSize(297, 255));
 }
 
-void TestClockForm::positionMemorySwitchedOn() {
+void TestClockForm::positionMemorySwitchedOn()
+{
     ClockFixture f;
     ClockForm &form = f.load();
     form.move(200, 100); // 3000, 1500 twips
@@ -397,7 +413,8 @@ void TestClockForm::positionMemorySwitchedOn() {
     QCOMPARE(next.load().pos(), QPoint(200, 100));
 }
 
-void TestClockForm::positionMemorySwitchedOff() {
+void TestClockForm::positionMemorySwitchedOff()
+{
     ClockFixture f;
     fill(f.temp, {"SetPosition=1", "SetPositionTop=1500", "SetPositionLeft=3000"});
     ClockForm &form = f.load();
@@ -419,7 +436,8 @@ void TestClockForm::positionMemorySwitchedOff() {
     QVERIFY(!form.mnuPosition->isChecked());
 }
 
-void TestClockForm::rememberedPlaces_data() {
+void TestClockForm::rememberedPlaces_data()
+{
     // Two screens side by side: 1920 x 1080 at 0, 0 and 3840 x 2160 at 1920, 0.
     QTest::addColumn<QString>("top");
     QTest::addColumn<QString>("left");
@@ -439,7 +457,8 @@ void TestClockForm::rememberedPlaces_data() {
                                << "3000" << OnPrimary;
 }
 
-void TestClockForm::rememberedPlaces() {
+void TestClockForm::rememberedPlaces()
+{
     QFETCH(QString, top);
     QFETCH(QString, left);
     QFETCH(QPoint, place);
@@ -456,7 +475,8 @@ void TestClockForm::rememberedPlaces() {
     QCOMPARE(f.stored("SetPositionLeft"), QString::number(place.x() * 15));
 }
 
-void TestClockForm::alwaysOnTopKeepsTheMiniLayout() {
+void TestClockForm::alwaysOnTopKeepsTheMiniLayout()
+{
     ClockFixture f;
     ClockForm &form = f.load();
     form.mnuMinSizeClick();
@@ -468,7 +488,8 @@ void TestClockForm::alwaysOnTopKeepsTheMiniLayout() {
     QCOMPARE(f.stored("Size"), QStringLiteral("1"));
 }
 
-void TestClockForm::minimizedDisplay() {
+void TestClockForm::minimizedDisplay()
+{
     ClockFixture f;
     ClockForm &form = f.load();
     form.showMinimized();
@@ -504,7 +525,8 @@ void TestClockForm::minimizedDisplay() {
     QCOMPARE(frameShown(form.windowIcon()), 3);
 }
 
-void TestClockForm::restoredBeforeTheFirstCaptionTick() {
+void TestClockForm::restoredBeforeTheFirstCaptionTick()
+{
     ClockFixture f;
     ClockForm &form = f.load();
     form.showMinimized();
@@ -517,7 +539,8 @@ void TestClockForm::restoredBeforeTheFirstCaptionTick() {
     QCOMPARE(frameShown(form.windowIcon()), 1);
 }
 
-void TestClockForm::settingsPrograms_data() {
+void TestClockForm::settingsPrograms_data()
+{
     QTest::addColumn<bool>("starts");
     QTest::addColumn<bool>("region");
     QTest::newRow("region opens") << true << true;
@@ -526,7 +549,8 @@ void TestClockForm::settingsPrograms_data() {
     QTest::newRow("no date and time program") << false << false;
 }
 
-void TestClockForm::settingsPrograms() {
+void TestClockForm::settingsPrograms()
+{
     QFETCH(bool, starts);
     QFETCH(bool, region);
     ClockFixture f;
@@ -542,7 +566,8 @@ void TestClockForm::settingsPrograms() {
                                                     : QStringLiteral("日付と時刻")));
 }
 
-void TestClockForm::speedDialogIsOneWindowAndClosesWithTheClock() {
+void TestClockForm::speedDialogIsOneWindowAndClosesWithTheClock()
+{
     ClockFixture f;
     ClockForm &form = f.load();
     form.mnuLedSpdSet->trigger();
@@ -556,7 +581,8 @@ void TestClockForm::speedDialogIsOneWindowAndClosesWithTheClock() {
     QVERIFY(!dialog || !dialog->isVisible());
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     // Offscreen screens of our own: a main screen and a large one beside it.
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" CLOCK_TEST_SCREENS);
     QApplication app(argc, argv);

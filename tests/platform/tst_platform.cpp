@@ -14,7 +14,8 @@ private slots:
     void outerSizes();
 };
 
-void TestPlatform::platformPlugin_data() {
+void TestPlatform::platformPlugin_data()
+{
     QTest::addColumn<QByteArray>("chosen");
     QTest::addColumn<QByteArray>("wayland");
     QTest::addColumn<QByteArray>("sessionType");
@@ -37,7 +38,8 @@ void TestPlatform::platformPlugin_data() {
         << QByteArray(":0") << QByteArray("wayland");
 }
 
-void TestPlatform::platformPlugin() {
+void TestPlatform::platformPlugin()
+{
     QFETCH(QByteArray, chosen);
     QFETCH(QByteArray, wayland);
     QFETCH(QByteArray, sessionType);
@@ -62,7 +64,8 @@ void TestPlatform::platformPlugin() {
     QCOMPARE(result, expected);
 }
 
-void TestPlatform::outerSizes_data() {
+void TestPlatform::outerSizes_data()
+{
     QTest::addColumn<QSizeF>("outer");
     QTest::addColumn<QSize>("client");
     QTest::newRow("laid out") << QSizeF(298, 255) << QSize(290, 209);
@@ -70,7 +73,8 @@ void TestPlatform::outerSizes_data() {
     QTest::newRow("mini, halves rounded") << QSizeF(148.5, 173.5) << QSize(141, 128);
 }
 
-void TestPlatform::outerSizes() {
+void TestPlatform::outerSizes()
+{
     QFETCH(QSizeF, outer);
     QFETCH(QSize, client);
 

@@ -7,7 +7,8 @@ class FakeTimeSource final : public TimeSource {
 public:
     QString timeText() const override { return m_time; }
     QString dateText() const override { return m_date; }
-    void set(const QString &time, const QString &date = QStringLiteral("03-20-1998")) {
+    void set(const QString &time, const QString &date = QStringLiteral("03-20-1998"))
+    {
         m_time = time;
         m_date = date;
     }

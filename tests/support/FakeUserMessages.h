@@ -8,10 +8,12 @@
 // "warn:<title>:<text>".
 class FakeUserMessages final : public UserMessages {
 public:
-    void inform(QWidget *, const QString &title, const QString &text) override {
+    void inform(QWidget *, const QString &title, const QString &text) override
+    {
         shown << QStringLiteral("inform:") + title + u':' + text;
     }
-    void warn(QWidget *, const QString &title, const QString &text) override {
+    void warn(QWidget *, const QString &title, const QString &text) override
+    {
         shown << QStringLiteral("warn:") + title + u':' + text;
     }
 

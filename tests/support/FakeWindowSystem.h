@@ -11,7 +11,8 @@
 // programs start or not as the test says.
 class FakeWindowSystem final : public WindowSystem {
 public:
-    void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) override {
+    void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) override
+    {
         calls << QStringLiteral("%1 %2x%3")
                      .arg(insertAfter == InsertAfter::TopMost ? QStringLiteral("topmost")
                                                               : QStringLiteral("notopmost"))
@@ -20,11 +21,13 @@ public:
         WindowGeometry::setOuterSize(window, QSizeF(width, height));
         window->show();
     }
-    bool openRegionalSettings() override {
+    bool openRegionalSettings() override
+    {
         calls << QStringLiteral("regional");
         return settingsProgramsStart;
     }
-    bool openDateTimeSettings() override {
+    bool openDateTimeSettings() override
+    {
         calls << QStringLiteral("datetime");
         return settingsProgramsStart;
     }

@@ -13,12 +13,14 @@
 class TempStore {
 public:
     TempStore()
-        : store(dir.path()) {}
+        : store(dir.path())
+    {}
 
     QString file() const { return dir.path() + QStringLiteral("/Hoskel.conf"); }
 
     // Writes key=value pairs into |section| directly, bypassing the store.
-    void put(const QString &section, std::initializer_list<std::pair<QString, QString>> values) {
+    void put(const QString &section, std::initializer_list<std::pair<QString, QString>> values)
+    {
         QSettings s(file(), QSettings::IniFormat);
         s.beginGroup(section);
         for (const auto &[k, v] : values)
@@ -26,7 +28,8 @@ public:
     }
 
     // What the file holds for section/key, or "<absent>".
-    QString get(const QString &section, const QString &key) const {
+    QString get(const QString &section, const QString &key) const
+    {
         return store.readSetting(QStringLiteral("Hoskel"), section, key,
                                  QStringLiteral("<absent>"));
     }
