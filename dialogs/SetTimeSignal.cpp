@@ -4,10 +4,13 @@
 #include "platform/SoundPlayer.h"
 #include "settings/SettingsStore.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 namespace {
 
@@ -24,6 +27,34 @@ constexpr int ClientHeight = 2415;
 
 const QString WaveFileTip = QStringLiteral("再生するサウンドファイル名を指定してください");
 
+// The dialog's face: a Japanese proportional one at 9 points, the first of
+// these that is installed; else the desktop's own.
+QFont dialogFont(const QFont &desktop) {
+    const QStringList faces{QStringLiteral("MS UI Gothic"), QStringLiteral("ＭＳ Ｐゴシック"),
+                            QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                            QStringLiteral("Noto Sans CJK JP")};
+    QFont font = desktop;
+    for (const QString &f : faces) {
+        if (QFontDatabase::hasFamily(f)) {
+            font.setFamily(f);
+            font.setPointSizeF(9);
+            break;
+        }
+    }
+    return font;
+}
+
+// A caption wider than its control is condensed to fit rather than cut off.
+void fitCaption(QAbstractButton *button, int chrome) {
+    QFont font = button->font();
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(button->text());
+    const qreal room = button->width() - chrome;
+    if (needed > room && needed > 0 && room > 0) {
+        font.setStretch(qMax(60, int(100 * room / needed)));
+        button->setFont(font);
+    }
+}
+
 } // namespace
 
 SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlayer &sound,
@@ -36,6 +67,7 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     setWindowTitle(QStringLiteral("時報設定"));
     setGeometry(px(ClientLeft), px(ClientTop), px(ClientWidth), px(ClientHeight));
     setFixedSize(px(ClientWidth), px(ClientHeight));
+    setFont(dialogFont(font()));
     createControls();
     formLoad();
 }
@@ -82,6 +114,13 @@ void SetTimeSignal::createControls() {
                    QStringLiteral("上記の設定を有効にしこのウインドウを閉じます"));
     cmdCancel = button("cmdCancel", QStringLiteral("キャンセル"), 1920, 1920, 1695, 375,
                        QStringLiteral("設定をせずにこのウインドウを閉じます"));
+
+    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                          style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
+    for (QRadioButton *o : {OptTSigNo, OptTSigBeep, OptTSigWave})
+        fitCaption(o, indicator);
+    for (QPushButton *b : {cmdBeepTest, cmdWaveTest, cmdReferTo, cmdOK, cmdCancel})
+        fitCaption(b, 6);
 
     QWidget *order[] = {txtWaveFile, OptTSigNo,  OptTSigBeep, OptTSigWave, cmdBeepTest,
                         cmdWaveTest, cmdReferTo, cmdOK,       cmdCancel};
