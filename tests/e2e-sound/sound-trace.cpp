@@ -4,8 +4,9 @@
 //
 // RECORDING is raw signed 16-bit little-endian stereo at RATE; FIXTURE, when
 // given, raw signed 16-bit mono at the same rate. Prints one line per sound
-// heard ("sound <first sample> <samples>"), and with a fixture the match of
+// heard ("sound <first sample> <samples> <peak>"), and with a fixture the match of
 // the first sound against it ("match <correlation> <fixture samples>").
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -64,18 +65,22 @@ int main(int argc, char **argv) {
     const size_t gap = size_t(rate / 20);
     struct Sound {
         size_t first, last;
+        int peak;
     };
     std::vector<Sound> sounds;
     for (size_t i = 0; i < left.size(); ++i) {
         if (std::abs(left[i]) <= Threshold)
             continue;
-        if (!sounds.empty() && i - sounds.back().last <= gap)
+        const int level = std::abs(int(left[i]));
+        if (!sounds.empty() && i - sounds.back().last <= gap) {
             sounds.back().last = i;
-        else
-            sounds.push_back({i, i});
+            sounds.back().peak = std::max(sounds.back().peak, level);
+        } else {
+            sounds.push_back({i, i, level});
+        }
     }
     for (const Sound &s : sounds)
-        std::printf("sound %zu %zu\n", s.first, s.last - s.first + 1);
+        std::printf("sound %zu %zu %d\n", s.first, s.last - s.first + 1, s.peak);
 
     if (argc > 3 && !sounds.empty()) {
         const std::vector<int16_t> fixture = readSamples(argv[3]);
