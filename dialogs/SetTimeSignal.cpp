@@ -223,6 +223,13 @@ void SetTimeSignal::setBoxBackground(BoxBackground background) {
         colours.setColor(QPalette::Base, colours.color(QPalette::HighlightedText));
         break;
     }
+    // Where a scheme gives the box's text nearly the colour of its new
+    // background (light text on a dark desktop), the text turns black or
+    // white, whichever stands out, so that the path stays readable.
+    const QColor base = colours.color(QPalette::Base);
+    const QColor text = colours.color(QPalette::Text);
+    if (background != BoxBackground::Standard && qAbs(base.lightness() - text.lightness()) < 96)
+        colours.setColor(QPalette::Text, base.lightness() < 128 ? Qt::white : Qt::black);
     txtWaveFile->setPalette(colours);
 }
 

@@ -64,6 +64,7 @@ private slots:
     void waveThenBeepKeepsTheStoredFile();
     void cancelWritesNothingAndStops();
     void testButtons();
+    void boxStaysReadableOnADarkScheme();
     void browse_data();
     void browse();
     void opensFromTheClockMenu();
@@ -305,6 +306,26 @@ void SetTimeSignalTest::testButtons() {
     // The beep does not stop the file first.
     d.cmdBeepTest->click();
     QCOMPARE(open.sound.calls, QStringList({"play:/unsaved.wav", "stop", "beep"}));
+}
+
+void SetTimeSignalTest::boxStaysReadableOnADarkScheme() {
+    // A dark scheme: light text everywhere, and light text on the highlight.
+    QPalette dark;
+    dark.setColor(QPalette::Button, QColor(60, 60, 60));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(dark);
+
+    Open open({{"SoundMode", "2"}, {"WaveFile", "/a.wav"}});
+    const QPalette box = open.dialog->txtWaveFile->palette();
+    QCOMPARE(box.color(QPalette::Base), QColor(255, 255, 255));
+    QCOMPARE(box.color(QPalette::Text), QColor(Qt::black));
+    open.dialog->OptTSigBeep->click();
+    QCOMPARE(open.dialog->txtWaveFile->palette().color(QPalette::Base), QColor(60, 60, 60));
+    QCOMPARE(open.dialog->txtWaveFile->palette().color(QPalette::Text), QColor(230, 230, 230));
+    QApplication::setPalette(before);
 }
 
 void SetTimeSignalTest::browse_data() {
