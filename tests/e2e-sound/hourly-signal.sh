@@ -39,7 +39,11 @@ offset=$(calc "$hourStart + 3600 - 2 - $start")
 fullHour=$(calc "$start + 2")
 faketimeLib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n1)
 [ -n "$faketimeLib" ] || fail "libfaketime is not installed"
-LD_PRELOAD=$faketimeLib FAKETIME="+$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 \
+# A sanitizer build needs its runtime first in the list of preloads.
+preload=$faketimeLib
+asan=$(ldd "$zantor" | awk '/libasan/ { print $3 }')
+[ -n "$asan" ] && preload="$asan:$preload"
+LD_PRELOAD=$preload FAKETIME="+$offset" FAKETIME_DONT_FAKE_MONOTONIC=1 \
     "$zantor" >"$work/zantor.log" 2>&1 &
 clock=$!
 pids+=($clock)
