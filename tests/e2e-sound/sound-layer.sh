@@ -32,6 +32,21 @@ run() {
 sounds() { grep -c '^sound ' "$work/$1.txt" || true; }
 field() { grep "^$2 " "$work/$1.txt" | head -n1 | cut -d' ' -f"$3"; }
 
+# Where the desktop has no sound theme, the beep and the default sound are
+# the program's own beep (0.2 s). First, before the server has cached the
+# theme's bell.
+mkdir -p "$work/no-themes"
+for name in ownbeep owndefault; do
+    case $name in
+    ownbeep) request=beep ;;
+    owndefault) request="play:$work/none.wav" ;;
+    esac
+    XDG_DATA_DIRS=$work/no-themes XDG_DATA_HOME=$work/no-themes run "$name" "$request" wait:900
+    [ "$(sounds "$name")" -eq 1 ] || fail "$name: $(sounds "$name") sounds"
+    check "$(field "$name" sound 3) > $rate * 0.18 && $(field "$name" sound 3) < $rate * 0.22" ||
+        fail "$name: not the program's own beep"
+done
+
 single=$(( $(stat -c %s "$work/a.wav.raw") / 2 ))
 loud=16384 # the fixtures' peak, half of full scale
 
