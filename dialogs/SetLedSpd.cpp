@@ -7,7 +7,6 @@ SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &st
     : QDialog(parent)
     , m_state(state)
     , m_pendulumTimer(pendulumTimer)
-    , m_store(store)
-{
+    , m_store(store) {
     setWindowTitle(QStringLiteral("LED速度設定"));
 }

@@ -1,13 +1,287 @@
 #include "dialogs/SetTimeSignal.h"
 
 #include "clock/ClockState.h"
+#include "platform/SoundPlayer.h"
+#include "settings/SettingsStore.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+
+namespace {
+
+// Twips to pixels: 15 to a pixel.
+constexpr int px(int twips) {
+    return twips / 15;
+}
+
+// The window's client area and its place on the screen, in twips.
+constexpr int ClientLeft = 1575;
+constexpr int ClientTop = 2820;
+constexpr int ClientWidth = 3735;
+constexpr int ClientHeight = 2415;
+
+const QString WaveFileTip = QStringLiteral("再生するサウンドファイル名を指定してください");
+
+// The dialog's face: a Japanese proportional one at 9 points, the first of
+// these that is installed; else the desktop's own.
+QFont dialogFont(const QFont &desktop) {
+    const QStringList faces{QStringLiteral("MS UI Gothic"), QStringLiteral("ＭＳ Ｐゴシック"),
+                            QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                            QStringLiteral("Noto Sans CJK JP")};
+    QFont font = desktop;
+    for (const QString &f : faces) {
+        if (QFontDatabase::hasFamily(f)) {
+            font.setFamily(f);
+            font.setPointSizeF(9);
+            break;
+        }
+    }
+    return font;
+}
+
+// A caption wider than its control is condensed to fit rather than cut off.
+void fitCaption(QAbstractButton *button, int chrome) {
+    QFont font = button->font();
+    const qreal needed = QFontMetricsF(font).horizontalAdvance(button->text());
+    const qreal room = button->width() - chrome;
+    if (needed > room && needed > 0 && room > 0) {
+        font.setStretch(qMax(60, int(100 * room / needed)));
+        button->setFont(font);
+    }
+}
+
+} // namespace
 
 SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlayer &sound,
                              QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_state(state)
     , m_store(store)
-    , m_sound(sound)
-{
+    , m_sound(sound) {
+    setObjectName(QStringLiteral("SetTimeSignal"));
     setWindowTitle(QStringLiteral("時報設定"));
+    setGeometry(px(ClientLeft), px(ClientTop), px(ClientWidth), px(ClientHeight));
+    setFixedSize(px(ClientWidth), px(ClientHeight));
+    setFont(dialogFont(font()));
+    createControls();
+    formLoad();
+}
+
+void SetTimeSignal::createControls() {
+    auto place = [](QWidget *w, const char *name, int left, int top, int width, int height) {
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(px(left), px(top), px(width), px(height));
+    };
+    auto button = [this, &place](const char *name, const QString &text, int left, int top,
+                                 int width, int height, const QString &tip) {
+        auto *b = new QPushButton(text, this);
+        place(b, name, left, top, width, height);
+        b->setToolTip(tip);
+        // No default button: Enter does not press any of them.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    auto option = [this, &place](const char *name, const QString &text, int top, int width,
+                                 const QString &tip) {
+        auto *o = new QRadioButton(text, this);
+        place(o, name, 120, top, width, 255);
+        o->setToolTip(tip);
+        return o;
+    };
+
+    txtWaveFile = new QLineEdit(this);
+    place(txtWaveFile, "txtWaveFile", 120, 1200, 3495, 270);
+
+    OptTSigNo = option("OptTSigNo", QStringLiteral("時報をならさない"), 120, 1695,
+                       QStringLiteral("時報をならさないようにします"));
+    OptTSigBeep = option("OptTSigBeep", QStringLiteral("時報にビープ音をならす"), 480, 2175,
+                         QStringLiteral("ビープ音にて時報をならします"));
+    OptTSigWave = option("OptTSigWave", QStringLiteral("時報にWAVEファイルをならす"), 840, 2655,
+                         QStringLiteral("WAVEファイルにて時報をならします"));
+
+    cmdBeepTest = button("cmdBeepTest", QStringLiteral("テスト"), 2880, 480, 735, 255,
+                         QStringLiteral("ビープ音の再生テストをします"));
+    cmdWaveTest = button("cmdWaveTest", QStringLiteral("テスト"), 2880, 840, 735, 255,
+                         QStringLiteral("WAVEの再生テストをします"));
+    cmdReferTo = button("cmdReferTo", QStringLiteral("参照"), 2880, 1560, 735, 255, QString());
+    cmdOK = button("cmdOK", QStringLiteral("OK"), 120, 1920, 1695, 375,
+                   QStringLiteral("上記の設定を有効にしこのウインドウを閉じます"));
+    cmdCancel = button("cmdCancel", QStringLiteral("キャンセル"), 1920, 1920, 1695, 375,
+                       QStringLiteral("設定をせずにこのウインドウを閉じます"));
+
+    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                          style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
+    for (QRadioButton *o : {OptTSigNo, OptTSigBeep, OptTSigWave})
+        fitCaption(o, indicator);
+    for (QPushButton *b : {cmdBeepTest, cmdWaveTest, cmdReferTo, cmdOK, cmdCancel})
+        fitCaption(b, 6);
+
+    QWidget *order[] = {txtWaveFile, OptTSigNo,  OptTSigBeep, OptTSigWave, cmdBeepTest,
+                        cmdWaveTest, cmdReferTo, cmdOK,       cmdCancel};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+
+    // An option raises its handler whenever it becomes selected, by the user
+    // or by the program; the handler itself looks whether it is selected.
+    connect(OptTSigNo, &QRadioButton::toggled, this, &SetTimeSignal::OptTSigNoClick);
+    connect(OptTSigBeep, &QRadioButton::toggled, this, &SetTimeSignal::OptTSigBeepClick);
+    connect(OptTSigWave, &QRadioButton::toggled, this, &SetTimeSignal::OptTSigWaveClick);
+    connect(cmdBeepTest, &QPushButton::clicked, this, &SetTimeSignal::cmdBeepTestClick);
+    connect(cmdWaveTest, &QPushButton::clicked, this, &SetTimeSignal::cmdWaveTestClick);
+    connect(cmdReferTo, &QPushButton::clicked, this, &SetTimeSignal::cmdReferToClick);
+    connect(cmdOK, &QPushButton::clicked, this, &SetTimeSignal::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &SetTimeSignal::cmdCancelClick);
+}
+
+void SetTimeSignal::setFileDialogRunner(ClockModule::FileDialogRunner runner) {
+    m_fileDialogRunner = std::move(runner);
+}
+
+void SetTimeSignal::formLoad() {
+    m_state.soundMode = m_store.readInt16(Keys::SoundMode);
+    m_state.waveFile = m_store.read(Keys::WaveFile);
+    txtWaveFile->setText(m_state.waveFile);
+    switch (m_state.soundMode) {
+    case 0:
+        OptTSigNo->setChecked(true);
+        break;
+    case 1:
+        OptTSigBeep->setChecked(true);
+        break;
+    case 2:
+        OptTSigWave->setChecked(true);
+        break;
+    default: // no option: the controls stay as laid out
+        break;
+    }
+}
+
+// --- the options ----------------------------------------------------------
+
+void SetTimeSignal::setButtons(bool beepTest, bool waveTest, bool referTo) {
+    cmdBeepTest->setEnabled(beepTest);
+    cmdWaveTest->setEnabled(waveTest);
+    cmdReferTo->setEnabled(referTo);
+}
+
+void SetTimeSignal::OptTSigNoClick() {
+    if (!OptTSigNo->isChecked())
+        return;
+    setButtons(false, false, false);
+    txtWaveFile->setReadOnly(true);
+    setBoxBackground(BoxBackground::ScrollBar);
+    txtWaveFile->setToolTip(QString());
+    m_sound.stop();
+}
+
+void SetTimeSignal::OptTSigBeepClick() {
+    if (!OptTSigBeep->isChecked())
+        return;
+    setButtons(true, false, false);
+    txtWaveFile->setReadOnly(true);
+    setBoxBackground(BoxBackground::ScrollBar);
+    txtWaveFile->setToolTip(QString());
+    m_sound.stop();
+}
+
+void SetTimeSignal::OptTSigWaveClick() {
+    if (!OptTSigWave->isChecked())
+        return;
+    setButtons(false, true, true);
+    txtWaveFile->setReadOnly(false);
+    setBoxBackground(BoxBackground::CaptionText);
+    txtWaveFile->setToolTip(WaveFileTip);
+    m_sound.stop();
+}
+
+// The file box follows two colours of the desktop's scheme. The desktop
+// palette has no roles of these names, so each maps to its nearest role:
+//  - the scroll-bar colour (the grey of a scroll bar's track, shown on the
+//    read-only box) -> QPalette::Button, the face colour that scroll bars,
+//    buttons and other chrome are drawn in;
+//  - the title-bar text colour of the active window (shown on the editable
+//    box) -> QPalette::HighlightedText, the text colour drawn on the
+//    highlight colour, which is what the active title bar's colour is
+//    closest to.
+// The laid-out box keeps the standard field colour, QPalette::Base.
+void SetTimeSignal::setBoxBackground(BoxBackground background) {
+    m_boxBackground = background;
+    QPalette colours = palette();
+    switch (background) {
+    case BoxBackground::Standard:
+        break;
+    case BoxBackground::ScrollBar:
+        colours.setColor(QPalette::Base, colours.color(QPalette::Button));
+        break;
+    case BoxBackground::CaptionText:
+        colours.setColor(QPalette::Base, colours.color(QPalette::HighlightedText));
+        break;
+    }
+    // Where a scheme gives the box's text nearly the colour of its new
+    // background (light text on a dark desktop), the text turns black or
+    // white, whichever stands out, so that the path stays readable.
+    const QColor base = colours.color(QPalette::Base);
+    const QColor text = colours.color(QPalette::Text);
+    if (background != BoxBackground::Standard && qAbs(base.lightness() - text.lightness()) < 96)
+        colours.setColor(QPalette::Text, base.lightness() < 128 ? Qt::white : Qt::black);
+    txtWaveFile->setPalette(colours);
+}
+
+void SetTimeSignal::changeEvent(QEvent *event) {
+    QDialog::changeEvent(event);
+    // A new colour scheme of the desktop reaches the box as well.
+    if (event->type() == QEvent::PaletteChange && txtWaveFile)
+        setBoxBackground(m_boxBackground);
+}
+
+// --- the buttons ----------------------------------------------------------
+
+void SetTimeSignal::cmdBeepTestClick() {
+    m_sound.beep();
+}
+
+void SetTimeSignal::cmdWaveTestClick() {
+    m_sound.play(txtWaveFile->text());
+}
+
+void SetTimeSignal::cmdReferToClick() {
+    m_sound.stop();
+    const QString filter =
+        QStringLiteral("Waveﾌｧｲﾙ(*.WAV)") + QChar(0) + QStringLiteral("*.wav") + QChar(0);
+    const QString start = ClockModule::DirectoryOfPath(txtWaveFile->text());
+    txtWaveFile->setText(
+        ClockModule::ChooseSoundFile(this, filter, start, m_sound, m_fileDialogRunner));
+}
+
+void SetTimeSignal::cmdOKClick() {
+    if (OptTSigNo->isChecked()) {
+        m_store.write(Keys::SoundMode, QStringLiteral("0"));
+    } else if (OptTSigBeep->isChecked()) {
+        m_store.write(Keys::SoundMode, QStringLiteral("1"));
+    } else if (OptTSigWave->isChecked()) {
+        m_store.write(Keys::SoundMode, QStringLiteral("2"));
+        m_store.write(Keys::WaveFile, txtWaveFile->text());
+    }
+    accept();
+    m_sound.stop();
+}
+
+void SetTimeSignal::cmdCancelClick() {
+    reject();
+    m_sound.stop();
+}
+
+void SetTimeSignal::keyPressEvent(QKeyEvent *event) {
+    // The dialog has no cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -1,20 +1,67 @@
 #pragma once
 
+#include "dialogs/ClockModule.h"
+
 #include <QDialog>
 
 struct ClockState;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 class SettingsStore;
 class SoundPlayer;
 
-// The hourly time signal dialog, shown modal over the clock.
+// The hourly time signal dialog, shown modal over the clock. It writes the
+// store only; the clock reads the store again at every signal.
+//
+// Handlers are public so that tests can drive them.
 class SetTimeSignal : public QDialog {
     Q_OBJECT
 public:
     SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlayer &sound,
                   QWidget *parent = nullptr);
 
+    // The file dialog that the browse button runs; by default modal.
+    void setFileDialogRunner(ClockModule::FileDialogRunner runner);
+
+    // Reads the stored choice and selects its option.
+    void formLoad();
+
+    void OptTSigNoClick();
+    void OptTSigBeepClick();
+    void OptTSigWaveClick();
+    void cmdBeepTestClick();
+    void cmdWaveTestClick();
+    void cmdReferToClick();
+    void cmdOKClick();
+    void cmdCancelClick();
+
+    // Controls, in tab order.
+    QLineEdit *txtWaveFile = nullptr;
+    QRadioButton *OptTSigNo = nullptr;
+    QRadioButton *OptTSigBeep = nullptr;
+    QRadioButton *OptTSigWave = nullptr;
+    QPushButton *cmdBeepTest = nullptr;
+    QPushButton *cmdWaveTest = nullptr;
+    QPushButton *cmdReferTo = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    // The file box's background, by the desktop colour it follows.
+    enum class BoxBackground { Standard, ScrollBar, CaptionText };
+
+    void createControls();
+    void setBoxBackground(BoxBackground background);
+    void setButtons(bool beepTest, bool waveTest, bool referTo);
+
     ClockState &m_state;
     SettingsStore &m_store;
     SoundPlayer &m_sound;
+    ClockModule::FileDialogRunner m_fileDialogRunner;
+    BoxBackground m_boxBackground = BoxBackground::Standard;
 };

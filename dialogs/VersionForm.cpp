@@ -4,7 +4,6 @@
 
 VersionForm::VersionForm(ClockState &state, QWidget *parent)
     : QDialog(parent)
-    , m_state(state)
-{
+    , m_state(state) {
     setWindowTitle(QStringLiteral("バージョン情報"));
 }

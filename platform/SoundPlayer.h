@@ -3,8 +3,10 @@
 #include <QString>
 #include <memory>
 
-// Sounds of the program, one at a time: starting a sound or stopping ends
-// the one that is playing. No call blocks, and no failure reaches the caller.
+// Sounds of the program. Files play one at a time: playing a file or
+// stopping ends the file that is playing. The beep sounds beside a playing
+// file and leaves it alone. No call blocks, and no failure reaches the
+// caller, also where there is no sound server or device at all.
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;

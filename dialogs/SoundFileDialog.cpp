@@ -1,0 +1,116 @@
+#include "dialogs/SoundFileDialog.h"
+
+#include "dialogs/SoundFileInfo.h"
+#include "platform/SoundPlayer.h"
+
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString PlayText = QStringLiteral("再生");
+const QString StopText = QStringLiteral("停止");
+
+// The sound layer does not report the end of a sound: the button turns back
+// into a play button once the file's length has passed, or after this long
+// where the length is unknown (the default sound).
+constexpr int UnknownLengthMs = 2000;
+
+} // namespace
+
+SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
+    : QFileDialog(parent)
+    , m_sound(sound) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+
+    auto *pane = new QGroupBox(QStringLiteral("プレビュー"), this);
+    pane->setObjectName(QStringLiteral("previewPane"));
+    auto *form = new QFormLayout;
+    previewName = new QLabel(pane);
+    previewName->setObjectName(QStringLiteral("previewName"));
+    previewName->setWordWrap(true);
+    previewLength = new QLabel(pane);
+    previewLength->setObjectName(QStringLiteral("previewLength"));
+    previewFormat = new QLabel(pane);
+    previewFormat->setObjectName(QStringLiteral("previewFormat"));
+    previewFormat->setWordWrap(true);
+    form->addRow(QStringLiteral("ファイル名:"), previewName);
+    form->addRow(QStringLiteral("長さ:"), previewLength);
+    form->addRow(QStringLiteral("形式:"), previewFormat);
+    previewPlay = new QPushButton(PlayText, pane);
+    previewPlay->setObjectName(QStringLiteral("previewPlay"));
+    previewPlay->setAutoDefault(false);
+    auto *column = new QVBoxLayout(pane);
+    column->addLayout(form);
+    column->addWidget(previewPlay);
+    column->addStretch();
+    pane->setMinimumWidth(200);
+
+    // The dialog's own widgets sit in a grid; the pane takes a new column
+    // beside all of its rows.
+    if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+        grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+
+    m_playEnd = new QTimer(this);
+    m_playEnd->setSingleShot(true);
+    connect(m_playEnd, &QTimer::timeout, this, [this] {
+        m_playing = false;
+        previewPlay->setText(PlayText);
+    });
+    connect(previewPlay, &QPushButton::clicked, this, &SoundFileDialog::previewPlayClick);
+    connect(this, &QFileDialog::currentChanged, this, &SoundFileDialog::showPreview);
+    showPreview(QString());
+}
+
+void SoundFileDialog::showPreview(const QString &path) {
+    endPreviewSound();
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile()) {
+        m_previewPath.clear();
+        previewName->clear();
+        previewLength->clear();
+        previewFormat->clear();
+        previewPlay->setEnabled(false);
+        return;
+    }
+    m_previewPath = file.absoluteFilePath();
+    const SoundFileInfo info = SoundFileInfo::read(m_previewPath);
+    previewName->setText(file.fileName());
+    previewLength->setText(info.durationText());
+    previewFormat->setText(info.formatText());
+    previewPlay->setEnabled(true);
+}
+
+void SoundFileDialog::previewPlayClick() {
+    if (m_playing) {
+        endPreviewSound();
+        return;
+    }
+    if (m_previewPath.isEmpty())
+        return;
+    const qint64 length = SoundFileInfo::read(m_previewPath).durationMs;
+    m_sound.play(m_previewPath);
+    m_playing = true;
+    previewPlay->setText(StopText);
+    m_playEnd->start(length >= 0 ? int(qMin<qint64>(length, 3600 * 1000)) + 100 : UnknownLengthMs);
+}
+
+void SoundFileDialog::endPreviewSound() {
+    if (!m_playing)
+        return;
+    m_playEnd->stop();
+    m_sound.stop();
+    m_playing = false;
+    previewPlay->setText(PlayText);
+}
+
+void SoundFileDialog::done(int result) {
+    endPreviewSound();
+    QFileDialog::done(result);
+}

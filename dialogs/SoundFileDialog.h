@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFileDialog>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+class SoundPlayer;
+
+// The toolkit's own open-file dialog (not the desktop's), with a preview
+// pane beside the file list: the selected file's name, length and format,
+// and a button that plays it through the sound layer and stops it again.
+class SoundFileDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    explicit SoundFileDialog(SoundPlayer &sound, QWidget *parent = nullptr);
+
+    // The preview pane's controls.
+    QLabel *previewName = nullptr;
+    QLabel *previewLength = nullptr;
+    QLabel *previewFormat = nullptr;
+    QPushButton *previewPlay = nullptr;
+
+    // Shows |path| in the preview pane (the dialog calls it whenever the
+    // selection moves).
+    void showPreview(const QString &path);
+    // The play/stop button.
+    void previewPlayClick();
+
+    bool previewPlaying() const { return m_playing; }
+
+    void done(int result) override;
+
+private:
+    void endPreviewSound();
+
+    SoundPlayer &m_sound;
+    QTimer *m_playEnd = nullptr;
+    QString m_previewPath;
+    bool m_playing = false;
+};

@@ -1,0 +1,399 @@
+#include "clock/ClockForm.h"
+#include "clock/ClockState.h"
+#include "dialogs/SetTimeSignal.h"
+#include "tests/support/FakeSoundPlayer.h"
+#include "tests/support/FakeTimeSource.h"
+#include "tests/support/FakeUserMessages.h"
+#include "tests/support/FakeWindowSystem.h"
+#include "tests/support/TempStore.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+#include <memory>
+
+// The time-signal dialog: what it shows for a stored choice, how the
+// options switch it, what OK and Cancel write, and the browse button.
+class SetTimeSignalTest : public QObject {
+    Q_OBJECT
+
+    struct Open {
+        TempStore temp;
+        FakeSoundPlayer sound;
+        ClockState state;
+        std::unique_ptr<SetTimeSignal> dialog;
+
+        explicit Open(std::initializer_list<std::pair<QString, QString>> stored = {}) {
+            if (stored.size() > 0)
+                temp.put("Zantor", stored);
+            dialog = std::make_unique<SetTimeSignal>(state, temp.store, sound);
+        }
+        // Which controls are enabled, "B" beep test, "W" wave test, "R" browse.
+        QString enabled() const {
+            QString s;
+            if (dialog->cmdBeepTest->isEnabled())
+                s += u'B';
+            if (dialog->cmdWaveTest->isEnabled())
+                s += u'W';
+            if (dialog->cmdReferTo->isEnabled())
+                s += u'R';
+            return s;
+        }
+        QString selected() const {
+            if (dialog->OptTSigNo->isChecked())
+                return QStringLiteral("no");
+            if (dialog->OptTSigBeep->isChecked())
+                return QStringLiteral("beep");
+            if (dialog->OptTSigWave->isChecked())
+                return QStringLiteral("wave");
+            return QStringLiteral("none");
+        }
+        QColor boxColour() const { return dialog->txtWaveFile->palette().color(QPalette::Base); }
+    };
+
+private slots:
+    void layout();
+    void load_data();
+    void load();
+    void switchingOptions();
+    void ok_data();
+    void ok();
+    void okWithoutOptionWritesNothing();
+    void waveThenBeepKeepsTheStoredFile();
+    void cancelWritesNothingAndStops();
+    void testButtons();
+    void boxStaysReadableOnADarkScheme();
+    void browse_data();
+    void browse();
+    void opensFromTheClockMenu();
+};
+
+void SetTimeSignalTest::layout() {
+    Open open({{"SoundMode", "5"}});
+    SetTimeSignal &d = *open.dialog;
+    QCOMPARE(d.windowTitle(), QStringLiteral("時報設定"));
+    QCOMPARE(d.size(), QSize(249, 161));
+    QVERIFY(!(d.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(d.windowFlags() & Qt::WindowSystemMenuHint));
+    QVERIFY(!(d.windowFlags() & Qt::WindowMinMaxButtonsHint));
+
+    struct Expected {
+        QWidget *w;
+        QString text;
+        QRect place;
+        QString tip;
+    };
+    const QList<Expected> controls{
+        {d.txtWaveFile, "", {8, 80, 233, 18}, ""},
+        {d.OptTSigNo, "時報をならさない", {8, 8, 113, 17}, "時報をならさないようにします"},
+        {d.OptTSigBeep, "時報にビープ音をならす", {8, 32, 145, 17}, "ビープ音にて時報をならします"},
+        {d.OptTSigWave,
+         "時報にWAVEファイルをならす",
+         {8, 56, 177, 17},
+         "WAVEファイルにて時報をならします"},
+        {d.cmdBeepTest, "テスト", {192, 32, 49, 17}, "ビープ音の再生テストをします"},
+        {d.cmdWaveTest, "テスト", {192, 56, 49, 17}, "WAVEの再生テストをします"},
+        {d.cmdReferTo, "参照", {192, 104, 49, 17}, ""},
+        {d.cmdOK, "OK", {8, 128, 113, 25}, "上記の設定を有効にしこのウインドウを閉じます"},
+        {d.cmdCancel, "キャンセル", {128, 128, 113, 25}, "設定をせずにこのウインドウを閉じます"},
+    };
+    for (int i = 0; i < controls.size(); ++i) {
+        const Expected &e = controls[i];
+        QCOMPARE(e.w->geometry(), e.place);
+        QCOMPARE(e.w->toolTip(), e.tip);
+        if (auto *b = qobject_cast<QAbstractButton *>(e.w))
+            QCOMPARE(b->text(), e.text);
+        // Tab order: each control leads to the next.
+        if (i + 1 < controls.size())
+            QCOMPARE(e.w->nextInFocusChain(), controls[i + 1].w);
+    }
+    for (QPushButton *b : d.findChildren<QPushButton *>()) {
+        QVERIFY(!b->isDefault());
+        QVERIFY(!b->autoDefault());
+    }
+}
+
+void SetTimeSignalTest::load_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("enabled");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QPalette::ColorRole>("colour");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<int>("stops");
+
+    const QString tip = QStringLiteral("再生するサウンドファイル名を指定してください");
+    QTest::newRow("0") << "0"
+                       << "no"
+                       << "" << true << QPalette::Button << "" << 1;
+    QTest::newRow("1") << "1"
+                       << "beep"
+                       << "B" << true << QPalette::Button << "" << 1;
+    QTest::newRow("2") << "2"
+                       << "wave"
+                       << "WR" << false << QPalette::HighlightedText << tip << 1;
+    // No option: the controls stay as laid out, and no sound is stopped.
+    QTest::newRow("5") << "5"
+                       << "none"
+                       << "BWR" << false << QPalette::Base << "" << 0;
+    QTest::newRow("not a number") << "x"
+                                  << "no"
+                                  << "" << true << QPalette::Button << "" << 1;
+}
+
+void SetTimeSignalTest::load() {
+    QFETCH(QString, mode);
+    QFETCH(QString, selected);
+    QFETCH(QString, enabled);
+    QFETCH(bool, readOnly);
+    QFETCH(QPalette::ColorRole, colour);
+    QFETCH(QString, tip);
+    QFETCH(int, stops);
+
+    Open open({{"SoundMode", mode}, {"WaveFile", "/home/u/Sounds/chime.wav"}});
+    QCOMPARE(open.selected(), selected);
+    QCOMPARE(open.enabled(), enabled);
+    QCOMPARE(open.dialog->txtWaveFile->isReadOnly(), readOnly);
+    QCOMPARE(open.boxColour(), open.dialog->palette().color(colour));
+    QCOMPARE(open.dialog->txtWaveFile->toolTip(), tip);
+    // The stored path is shown whatever the mode.
+    QCOMPARE(open.dialog->txtWaveFile->text(), QStringLiteral("/home/u/Sounds/chime.wav"));
+    QCOMPARE(open.state.waveFile, QStringLiteral("/home/u/Sounds/chime.wav"));
+    // Opening stops a sound that is playing, through the option's handler.
+    QCOMPARE(open.sound.calls, QStringList(stops, QStringLiteral("stop")));
+}
+
+void SetTimeSignalTest::switchingOptions() {
+    Open open; // a fresh store: mode 0
+    SetTimeSignal &d = *open.dialog;
+    QCOMPARE(open.selected(), QStringLiteral("no"));
+    QCOMPARE(open.state.soundMode, qint16(0));
+    open.sound.calls.clear();
+
+    d.OptTSigWave->click();
+    QCOMPARE(open.selected(), QStringLiteral("wave"));
+    QCOMPARE(open.enabled(), QStringLiteral("WR"));
+    QVERIFY(!d.txtWaveFile->isReadOnly());
+    QCOMPARE(open.boxColour(), d.palette().color(QPalette::HighlightedText));
+
+    d.OptTSigBeep->click();
+    QCOMPARE(open.selected(), QStringLiteral("beep"));
+    QCOMPARE(open.enabled(), QStringLiteral("B"));
+    QVERIFY(d.txtWaveFile->isReadOnly());
+    QCOMPARE(open.boxColour(), d.palette().color(QPalette::Button));
+    QCOMPARE(d.txtWaveFile->toolTip(), QString());
+
+    d.OptTSigNo->click();
+    QCOMPARE(open.enabled(), QString());
+    // Each selection stops the sound once; the option being cleared does
+    // nothing.
+    QCOMPARE(open.sound.calls, QStringList({"stop", "stop", "stop"}));
+
+    // A handler run while its option is not selected changes nothing.
+    d.OptTSigWaveClick();
+    QCOMPARE(open.enabled(), QString());
+    QCOMPARE(open.sound.calls.size(), 3);
+}
+
+void SetTimeSignalTest::ok_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("none") << "no"
+                          << ""
+                          << "0"
+                          << "/old.wav";
+    QTest::newRow("beep") << "beep"
+                          << ""
+                          << "1"
+                          << "/old.wav";
+    QTest::newRow("wave, new path") << "wave"
+                                    << "/new chime.wav"
+                                    << "2"
+                                    << "/new chime.wav";
+    QTest::newRow("wave, empty box") << "wave"
+                                     << ""
+                                     << "2"
+                                     << "";
+    QTest::newRow("wave, no such file, kept as typed") << "wave"
+                                                       << "  C:\\nowhere\\x.wav"
+                                                       << "2"
+                                                       << "  C:\\nowhere\\x.wav";
+}
+
+void SetTimeSignalTest::ok() {
+    QFETCH(QString, option);
+    QFETCH(QString, typed);
+    QFETCH(QString, mode);
+    QFETCH(QString, file);
+
+    Open open({{"SoundMode", "1"}, {"WaveFile", "/old.wav"}});
+    SetTimeSignal &d = *open.dialog;
+    d.show();
+    if (option == QLatin1String("no"))
+        d.OptTSigNo->click();
+    else if (option == QLatin1String("beep"))
+        d.OptTSigBeep->click();
+    else
+        d.OptTSigWave->click();
+    if (option == QLatin1String("wave"))
+        d.txtWaveFile->setText(typed);
+    open.sound.calls.clear();
+
+    d.cmdOK->click();
+    QCOMPARE(open.temp.get("Zantor", "SoundMode"), mode);
+    QCOMPARE(open.temp.get("Zantor", "WaveFile"), file);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QVERIFY(!d.isVisible());
+    QCOMPARE(open.sound.calls, QStringList{"stop"});
+}
+
+void SetTimeSignalTest::okWithoutOptionWritesNothing() {
+    Open open({{"SoundMode", "5"}});
+    open.dialog->txtWaveFile->setText(QStringLiteral("/typed.wav"));
+    open.dialog->cmdOK->click();
+    QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("5"));
+    QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("<absent>"));
+    QCOMPARE(open.dialog->result(), int(QDialog::Accepted));
+}
+
+void SetTimeSignalTest::waveThenBeepKeepsTheStoredFile() {
+    Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
+    SetTimeSignal &d = *open.dialog;
+    d.OptTSigWave->click();
+    d.txtWaveFile->setText(QStringLiteral("/new.wav"));
+    d.OptTSigBeep->click();
+    d.cmdOK->click();
+    QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("1"));
+    QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
+}
+
+void SetTimeSignalTest::cancelWritesNothingAndStops() {
+    Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
+    SetTimeSignal &d = *open.dialog;
+    d.show();
+    d.OptTSigBeep->click();
+    d.cmdBeepTest->click();
+    d.OptTSigWave->click();
+    d.txtWaveFile->setText(QStringLiteral("/new.wav"));
+    d.cmdWaveTest->click();
+    open.sound.calls.clear();
+
+    // Escape does not close the dialog: there is no cancel button.
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QVERIFY(d.isVisible());
+
+    d.cmdCancel->click();
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(!d.isVisible());
+    QCOMPARE(open.sound.calls, QStringList{"stop"});
+    QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("2"));
+    QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
+}
+
+void SetTimeSignalTest::testButtons() {
+    Open open({{"SoundMode", "2"}, {"WaveFile", "/a.wav"}});
+    SetTimeSignal &d = *open.dialog;
+    open.sound.calls.clear();
+    // The wave test plays what the box holds now, saved or not.
+    d.txtWaveFile->setText(QStringLiteral("/unsaved.wav"));
+    d.cmdWaveTest->click();
+    d.OptTSigBeep->click();
+    // The beep does not stop the file first.
+    d.cmdBeepTest->click();
+    QCOMPARE(open.sound.calls, QStringList({"play:/unsaved.wav", "stop", "beep"}));
+}
+
+void SetTimeSignalTest::boxStaysReadableOnADarkScheme() {
+    // A dark scheme: light text everywhere, and light text on the highlight.
+    QPalette dark;
+    dark.setColor(QPalette::Button, QColor(60, 60, 60));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(dark);
+
+    Open open({{"SoundMode", "2"}, {"WaveFile", "/a.wav"}});
+    const QPalette box = open.dialog->txtWaveFile->palette();
+    QCOMPARE(box.color(QPalette::Base), QColor(255, 255, 255));
+    QCOMPARE(box.color(QPalette::Text), QColor(Qt::black));
+    open.dialog->OptTSigBeep->click();
+    QCOMPARE(open.dialog->txtWaveFile->palette().color(QPalette::Base), QColor(60, 60, 60));
+    QCOMPARE(open.dialog->txtWaveFile->palette().color(QPalette::Text), QColor(230, 230, 230));
+    QApplication::setPalette(before);
+}
+
+void SetTimeSignalTest::browse_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("cancel keeps the text") << false;
+    QTest::newRow("a chosen file goes into the box") << true;
+}
+
+void SetTimeSignalTest::browse() {
+    QFETCH(bool, choose);
+
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("Bell.WAV"));
+    QFile(chosen).open(QIODevice::WriteOnly);
+    // The box names a file that is not there: the dialog opens in its folder.
+    const QString box = folder.filePath(QStringLiteral("chime.wav"));
+
+    Open open({{"SoundMode", "2"}, {"WaveFile", box}});
+    SetTimeSignal &d = *open.dialog;
+    open.sound.calls.clear();
+    QString seenFolder, seenTitle;
+    QWidget *seenOwner = nullptr;
+    d.setFileDialogRunner([&](QFileDialog &dialog) {
+        seenTitle = dialog.windowTitle();
+        seenFolder = dialog.directory().absolutePath();
+        seenOwner = dialog.parentWidget();
+        if (!choose)
+            return false;
+        dialog.selectFile(chosen);
+        return true;
+    });
+    d.cmdReferTo->click();
+    QCOMPARE(seenTitle, QStringLiteral("サウンドファイルの指定"));
+    QCOMPARE(seenFolder, QDir(folder.path()).absolutePath());
+    QCOMPARE(seenOwner, &d);
+    QCOMPARE(d.txtWaveFile->text(), choose ? chosen : box);
+    // Browsing stops the sound first.
+    QCOMPARE(open.sound.calls, QStringList{"stop"});
+    // Nothing is saved before OK.
+    QCOMPARE(open.temp.get("Zantor", "WaveFile"), box);
+}
+
+void SetTimeSignalTest::opensFromTheClockMenu() {
+    // The clock's menu command opens the dialog modal over the clock, loaded
+    // from the store.
+    TempStore temp;
+    temp.put("Zantor", {{"SoundMode", "1"}, {"WaveFile", "/x.wav"}});
+    FakeTimeSource time;
+    FakeWindowSystem windows;
+    FakeSoundPlayer sound;
+    FakeUserMessages messages;
+    ClockState state;
+    ClockForm form(state, {temp.store, time, windows, sound, messages, [] {}});
+    bool seen = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *d = qobject_cast<SetTimeSignal *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        seen = true;
+        QCOMPARE(d->parentWidget(), &form);
+        QVERIFY(d->OptTSigBeep->isChecked());
+        d->OptTSigWave->click();
+        d->cmdOK->click();
+    });
+    form.mnuTSigSetClick();
+    QVERIFY(seen);
+    QCOMPARE(temp.get("Zantor", "SoundMode"), QStringLiteral("2"));
+    QCOMPARE(temp.get("Zantor", "WaveFile"), QStringLiteral("/x.wav"));
+}
+
+QTEST_MAIN(SetTimeSignalTest)
+#include "tst_settimesignal.moc"

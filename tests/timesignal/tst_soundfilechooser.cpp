@@ -1,0 +1,301 @@
+#include "clock/ClockState.h"
+#include "dialogs/ClockModule.h"
+#include "dialogs/SetTimeSignal.h"
+#include "dialogs/SoundFileDialog.h"
+#include "dialogs/SoundFileInfo.h"
+#include "tests/support/FakeSoundPlayer.h"
+#include "tests/support/TempStore.h"
+
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtEndian>
+#include <QtTest>
+
+// The sound-file chooser: the folder it opens in, how it is set up, what it
+// returns, and its preview pane.
+class SoundFileChooserTest : public QObject {
+    Q_OBJECT
+
+    // A RIFF WAVE file: a format chunk, an optional extra chunk before the
+    // data, |dataBytes| bytes of silence.
+    static QByteArray wave(int tag, int channels, int rate, int bits, qint64 dataBytes,
+                           bool extraChunk = false) {
+        auto u16 = [](int v) {
+            QByteArray b(2, 0);
+            qToLittleEndian<quint16>(quint16(v), b.data());
+            return b;
+        };
+        auto u32 = [](qint64 v) {
+            QByteArray b(4, 0);
+            qToLittleEndian<quint32>(quint32(v), b.data());
+            return b;
+        };
+        const int block = channels * qMax(bits, 8) / 8;
+        QByteArray body = "WAVE";
+        body += "fmt " + u32(16) + u16(tag) + u16(channels) + u32(rate) +
+                u32(qint64(rate) * block) + u16(block) + u16(bits);
+        if (extraChunk)
+            body += "LIST" + u32(3) + QByteArray(3, 'x') + QByteArray(1, 0); // odd, padded
+        body += "data" + u32(dataBytes) + QByteArray(int(dataBytes), 0);
+        return "RIFF" + u32(body.size()) + body;
+    }
+
+    static QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    QString filter() const {
+        return QStringLiteral("Waveﾌｧｲﾙ(*.WAV)") + QChar(0) + QStringLiteral("*.wav") + QChar(0);
+    }
+
+private slots:
+    void directoryOfPath_data();
+    void directoryOfPath();
+    void dialogIsSetUp();
+    void filterMatchesEitherCase();
+    void result_data();
+    void result();
+    void soundFileInfo_data();
+    void soundFileInfo();
+    void previewPane();
+};
+
+void SoundFileChooserTest::directoryOfPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("result"); // "<cwd>" for the current directory
+
+    const QString cwd = QStringLiteral("<cwd>");
+    QTest::newRow("empty") << "" << cwd;
+    QTest::newRow("no drive") << "chime.wav" << cwd;
+    QTest::newRow("network path") << "\\\\server\\share\\chime.wav" << cwd;
+    QTest::newRow(":") << ":" << cwd;
+    QTest::newRow("folder") << "C:\\Sounds"
+                            << "C:\\Sounds";
+    QTest::newRow("folder with backslash") << "C:\\Sounds\\"
+                                           << "C:\\Sounds\\";
+    QTest::newRow("file") << "C:\\Sounds\\chime.wav"
+                          << "C:\\Sounds";
+    QTest::newRow("file in the root") << "C:\\chime.wav"
+                                      << "C:";
+    QTest::newRow("no backslash") << "C:chime.wav"
+                                  << "";
+    QTest::newRow("dotted folder with backslash") << "C:\\My.Sounds\\"
+                                                  << "C:\\My.Sounds";
+    QTest::newRow("dotted folder") << "C:\\My.Sounds"
+                                   << "C:";
+    // This system's absolute paths, "/" as the separator.
+    QTest::newRow("/ file") << "/home/u/Sounds/chime.wav"
+                            << "/home/u/Sounds";
+    QTest::newRow("/ folder") << "/home/u/Sounds"
+                              << "/home/u/Sounds";
+    QTest::newRow("/ folder with slash") << "/home/u/Sounds/"
+                                         << "/home/u/Sounds/";
+    QTest::newRow("/ file in the root") << "/chime.wav"
+                                        << "/";
+    QTest::newRow("/ dotted folder") << "/home/u/.sounds"
+                                     << "/home/u";
+    QTest::newRow("/ with a colon in a name") << "/home/u/a:b/chime.wav"
+                                              << "/home/u/a:b";
+    QTest::newRow("relative with slashes") << "Sounds/chime.wav" << cwd;
+    QTest::newRow("/ alone") << "/" << cwd;
+}
+
+void SoundFileChooserTest::directoryOfPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, result);
+    if (result == QLatin1String("<cwd>"))
+        result = QDir::toNativeSeparators(QDir::currentPath());
+    QCOMPARE(ClockModule::DirectoryOfPath(path), result);
+}
+
+void SoundFileChooserTest::dialogIsSetUp() {
+    QTemporaryDir dir;
+    FakeSoundPlayer sound;
+    QWidget owner;
+    struct Seen {
+        QString title, folder;
+        QWidget *owner = nullptr;
+        bool own = false, hideDetails = false, pane = false;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QFileDialog::AcceptMode accept = QFileDialog::AcceptSave;
+        QStringList filters;
+        QString selectedFilter;
+    } seen;
+    const QString twoPairs =
+        filter() + QStringLiteral("すべて(*.*)") + QChar(0) + QStringLiteral("*.*") + QChar(0);
+    ClockModule::ChooseSoundFile(&owner, twoPairs, dir.path(), sound, [&](QFileDialog &d) {
+        seen.title = d.windowTitle();
+        seen.folder = d.directory().absolutePath();
+        seen.owner = d.parentWidget();
+        seen.own = d.testOption(QFileDialog::DontUseNativeDialog);
+        seen.hideDetails = d.testOption(QFileDialog::HideNameFilterDetails);
+        seen.pane = d.findChild<QWidget *>(QStringLiteral("previewPane")) != nullptr;
+        seen.mode = d.fileMode();
+        seen.accept = d.acceptMode();
+        seen.filters = d.nameFilters();
+        seen.selectedFilter = d.selectedNameFilter();
+        return false;
+    });
+    QCOMPARE(seen.title, QStringLiteral("サウンドファイルの指定"));
+    QCOMPARE(seen.owner, &owner);
+    QVERIFY(seen.own);
+    QVERIFY(seen.pane);
+    // Only existing files can be chosen.
+    QCOMPARE(seen.mode, QFileDialog::ExistingFile);
+    QCOMPARE(seen.accept, QFileDialog::AcceptOpen);
+    QCOMPARE(seen.folder, QDir(dir.path()).absolutePath());
+    // The first pair is selected; its description is shown as written.
+    QCOMPARE(seen.filters.size(), 2);
+    QVERIFY(seen.hideDetails);
+    QCOMPARE(seen.selectedFilter, QStringLiteral("Waveﾌｧｲﾙ(*.WAV)"));
+}
+
+void SoundFileChooserTest::filterMatchesEitherCase() {
+    QTemporaryDir dir;
+    for (const char *name : {"upper.WAV", "lower.wav", "mixed.Wav", "other.txt", "wav"})
+        write(dir, QLatin1String(name), "x");
+    FakeSoundPlayer sound;
+    QStringList listed;
+    ClockModule::ChooseSoundFile(nullptr, filter(), dir.path(), sound, [&](QFileDialog &d) {
+        d.show();
+        auto *list = d.findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        if (!list)
+            return false;
+        QAbstractItemModel *model = list->model();
+        // The folder is read in the background.
+        QDeadlineTimer deadline(5000);
+        while (model->rowCount(list->rootIndex()) < 3 && !deadline.hasExpired())
+            QTest::qWait(20);
+        for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+            listed << model->index(r, 0, list->rootIndex()).data().toString();
+        return false;
+    });
+    listed.sort();
+    QCOMPARE(listed, QStringList({"lower.wav", "mixed.Wav", "upper.WAV"}));
+}
+
+void SoundFileChooserTest::result_data() {
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<bool>("withTimeSignalDialog");
+    QTest::addColumn<QString>("result"); // "<chosen>", or the expected text
+
+    QTest::newRow("chosen") << true << true << "<chosen>";
+    QTest::newRow("cancelled: the box's text") << false << true << "/typed/now.wav";
+    QTest::newRow("cancelled, owner no time-signal dialog: empty") << false << false << "";
+}
+
+void SoundFileChooserTest::result() {
+    QFETCH(bool, choose);
+    QFETCH(bool, withTimeSignalDialog);
+    QFETCH(QString, result);
+
+    QTemporaryDir dir;
+    const QString chosen = write(dir, QStringLiteral("チャイム.wav"), wave(1, 1, 8000, 8, 80));
+    TempStore temp;
+    temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/stored.wav"}});
+    FakeSoundPlayer sound;
+    ClockState state;
+    SetTimeSignal timeSignal(state, temp.store, sound);
+    // What the box holds at the moment of the cancel counts, not what was
+    // stored.
+    timeSignal.txtWaveFile->setText(QStringLiteral("/typed/now.wav"));
+    QWidget other;
+    QWidget *owner = withTimeSignalDialog ? static_cast<QWidget *>(&timeSignal) : &other;
+    if (!withTimeSignalDialog)
+        timeSignal.hide();
+
+    const QString got =
+        ClockModule::ChooseSoundFile(owner, filter(), dir.path(), sound, [&](QFileDialog &d) {
+            if (choose)
+                d.selectFile(chosen);
+            return choose;
+        });
+    QCOMPARE(got, result == QLatin1String("<chosen>") ? chosen : result);
+}
+
+void SoundFileChooserTest::soundFileInfo_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("length");
+
+    QTest::newRow("PCM 16 bit stereo")
+        << wave(1, 2, 44100, 16, 44100 * 4 * 3 / 2) << true << "PCM 16 ビット 44100 Hz ステレオ"
+        << "1.50 秒";
+    QTest::newRow("8 bit mono, a padded chunk before the data")
+        << wave(1, 1, 8000, 8, 2000, true) << true << "PCM 8 ビット 8000 Hz モノラル"
+        << "0.25 秒";
+    QTest::newRow("float") << wave(3, 1, 48000, 32, 48000 * 4) << true
+                           << "IEEE 浮動小数点 32 ビット 48000 Hz モノラル"
+                           << "1.00 秒";
+    // A file cut short plays only what it holds.
+    QTest::newRow("cut short") << wave(1, 1, 8000, 8, 8000).left(44 + 4000) << true
+                               << "PCM 8 ビット 8000 Hz モノラル"
+                               << "0.50 秒";
+    QTest::newRow("no data chunk")
+        << wave(1, 1, 8000, 8, 0).left(36) << true << "PCM 8 ビット 8000 Hz モノラル"
+        << "不明";
+    QTest::newRow("not RIFF") << QByteArray("OggS........................") << false << "不明な形式"
+                              << "不明";
+    QTest::newRow("empty") << QByteArray() << false << "不明な形式"
+                           << "不明";
+}
+
+void SoundFileChooserTest::soundFileInfo() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QFETCH(QString, format);
+    QFETCH(QString, length);
+
+    QTemporaryDir dir;
+    const SoundFileInfo info = SoundFileInfo::read(write(dir, QStringLiteral("s.wav"), bytes));
+    QCOMPARE(info.valid, valid);
+    QCOMPARE(info.formatText(), format);
+    QCOMPARE(info.durationText(), length);
+}
+
+void SoundFileChooserTest::previewPane() {
+    QTemporaryDir dir;
+    const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 2, 22050, 16, 22050 * 4));
+    FakeSoundPlayer sound;
+    SoundFileDialog dialog(sound);
+    QVERIFY(!dialog.previewPlay->isEnabled());
+
+    dialog.showPreview(file);
+    QCOMPARE(dialog.previewName->text(), QStringLiteral("chime.wav"));
+    QCOMPARE(dialog.previewLength->text(), QStringLiteral("1.00 秒"));
+    QCOMPARE(dialog.previewFormat->text(), QStringLiteral("PCM 16 ビット 22050 Hz ステレオ"));
+    QVERIFY(dialog.previewPlay->isEnabled());
+
+    // Play, then stop with the same button.
+    dialog.previewPlay->click();
+    QCOMPARE(dialog.previewPlay->text(), QStringLiteral("停止"));
+    dialog.previewPlay->click();
+    QCOMPARE(dialog.previewPlay->text(), QStringLiteral("再生"));
+    QCOMPARE(sound.calls, QStringList({"play:" + file, "stop"}));
+
+    // Moving to a folder, or closing the dialog, ends a preview that plays.
+    dialog.previewPlay->click();
+    dialog.showPreview(dir.path());
+    QVERIFY(!dialog.previewPlay->isEnabled());
+    QCOMPARE(dialog.previewName->text(), QString());
+    dialog.showPreview(file);
+    dialog.previewPlay->click();
+    dialog.reject();
+    QCOMPARE(sound.calls,
+             QStringList({"play:" + file, "stop", "play:" + file, "stop", "play:" + file, "stop"}));
+
+    // A closed dialog with no preview playing stops nothing of anybody else.
+    sound.calls.clear();
+    SoundFileDialog quiet(sound);
+    quiet.reject();
+    QVERIFY(sound.calls.isEmpty());
+}
+
+QTEST_MAIN(SoundFileChooserTest)
+#include "tst_soundfilechooser.moc"

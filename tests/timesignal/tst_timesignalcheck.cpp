@@ -1,0 +1,174 @@
+#include "clock/ClockForm.h"
+#include "clock/ClockState.h"
+#include "tests/support/FakeSoundPlayer.h"
+#include "tests/support/FakeTimeSource.h"
+#include "tests/support/FakeUserMessages.h"
+#include "tests/support/FakeWindowSystem.h"
+#include "tests/support/TempStore.h"
+
+#include <QtTest>
+#include <memory>
+
+// The hourly signal as the tick runs it: which ticks sound, and what sounds.
+class TimeSignalCheckTest : public QObject {
+    Q_OBJECT
+
+    struct Clock {
+        TempStore temp;
+        FakeTimeSource time;
+        FakeWindowSystem windows;
+        FakeSoundPlayer sound;
+        FakeUserMessages messages;
+        ClockState state;
+        std::unique_ptr<ClockForm> form;
+
+        Clock() {
+            form = std::make_unique<ClockForm>(
+                state, ClockForm::Services{temp.store, time, windows, sound, messages, [] {}});
+        }
+        // Runs one tick per time text.
+        void ticks(const QStringList &times) {
+            for (const QString &t : times) {
+                time.set(t);
+                form->TIMETimerTimer();
+            }
+        }
+    };
+
+private slots:
+    void ticks_data();
+    void ticks();
+    void everyHourIsSignalled();
+    void modeIsReadAtEverySignal();
+    void playTimeSignal_data();
+    void playTimeSignal();
+};
+
+void TimeSignalCheckTest::ticks_data() {
+    QTest::addColumn<QStringList>("times");
+    QTest::addColumn<int>("sounded");
+    QTest::addColumn<int>("chimeDone");
+
+    // The ticks of a running clock, 150 ms apart.
+    QTest::newRow("start in second 00 sounds at the first tick")
+        << QStringList{"15:00:00"} << 1 << 1;
+    QTest::newRow("seven ticks of second 00 sound once")
+        << QStringList{"14:59:59", "15:00:00", "15:00:00", "15:00:00",
+                       "15:00:00", "15:00:00", "15:00:00", "15:00:00"}
+        << 1 << 1;
+    QTest::newRow("second 01 clears the flag")
+        << QStringList{"15:00:00", "15:00:00", "15:00:01"} << 1 << 0;
+    QTest::newRow("start in second 01: silent until the next hour")
+        << QStringList{"15:00:01", "15:00:02", "15:59:59"} << 0 << 0;
+    QTest::newRow("skipped second 00: that hour stays silent, no catch-up")
+        << QStringList{"15:59:59", "16:00:01", "16:00:02"} << 0 << 0;
+    QTest::newRow("skipped second 01: the next hour stays silent, the one after sounds")
+        << QStringList{"15:00:00", "15:00:02", "16:00:00", "16:00:01", "17:00:00"} << 2 << 1;
+    QTest::newRow("clock set back to the full hour after second 01 sounds again")
+        << QStringList{"15:00:00", "15:00:01", "15:00:05", "15:00:00"} << 2 << 1;
+    QTest::newRow("second 00 of another minute is no full hour")
+        << QStringList{"15:01:00", "15:10:00", "15:00:10", "00:30:00"} << 0 << 0;
+    QTest::newRow("only minute and second count, not the hour")
+        << QStringList{"00:00:00", "00:00:01", "23:00:00"} << 2 << 1;
+}
+
+void TimeSignalCheckTest::ticks() {
+    QFETCH(QStringList, times);
+    QFETCH(int, sounded);
+    QFETCH(int, chimeDone);
+
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "1"}});
+    clock.ticks(times);
+    QCOMPARE(clock.sound.calls.count(QStringLiteral("beep")), sounded);
+    QCOMPARE(clock.sound.calls.size(), sounded);
+    QCOMPARE(clock.state.chimeDone, qint16(chimeDone));
+}
+
+void TimeSignalCheckTest::everyHourIsSignalled() {
+    // A day of ticks around every full hour: 24 signals.
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "1"}});
+    for (int h = 0; h < 24; ++h) {
+        const QString hh = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+        clock.ticks({hh + ":00:00", hh + ":00:00", hh + ":00:01", hh + ":30:00"});
+    }
+    QCOMPARE(clock.sound.calls.size(), 24);
+}
+
+void TimeSignalCheckTest::modeIsReadAtEverySignal() {
+    // A choice saved between two full hours applies at the second of them,
+    // and the file is read afresh as well.
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/sounds/a.wav"}});
+    clock.ticks({"15:00:00", "15:00:01"});
+    clock.temp.store.write(Keys::WaveFile, QStringLiteral("/sounds/b.wav"));
+    clock.ticks({"16:00:00", "16:00:01"});
+    clock.temp.store.write(Keys::SoundMode, QStringLiteral("1"));
+    clock.ticks({"17:00:00", "17:00:01"});
+    clock.temp.store.write(Keys::SoundMode, QStringLiteral("0"));
+    clock.ticks({"18:00:00", "18:00:01"});
+    QCOMPARE(clock.sound.calls, QStringList({"play:/sounds/a.wav", "play:/sounds/b.wav", "beep"}));
+    QCOMPARE(clock.state.soundMode, qint16(0));
+}
+
+void TimeSignalCheckTest::playTimeSignal_data() {
+    QTest::addColumn<QString>("mode"); // "<absent>" for no key
+    QTest::addColumn<QString>("file"); // "<absent>" for no key
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<int>("soundMode");
+
+    const QString absent = QStringLiteral("<absent>");
+    QTest::newRow("no stored mode: none") << absent << "/s/c.wav" << QStringList{} << 0;
+    QTest::newRow("0: none") << "0"
+                             << "/s/c.wav" << QStringList{} << 0;
+    QTest::newRow("1: the beep") << "1"
+                                 << "/s/c.wav" << QStringList{"beep"} << 1;
+    QTest::newRow("2: the file") << "2"
+                                 << "/s/c.wav" << QStringList{"play:/s/c.wav"} << 2;
+    QTest::newRow("2, file missing in the store: the empty name, as it is")
+        << "2" << absent << QStringList{"play:"} << 2;
+    QTest::newRow("2, empty file: the empty name") << "2"
+                                                   << "" << QStringList{"play:"} << 2;
+    QTest::newRow("3: silent") << "3"
+                               << "/s/c.wav" << QStringList{} << 3;
+    QTest::newRow("-1: silent") << "-1"
+                                << "/s/c.wav" << QStringList{} << -1;
+    // Not a number: read as the default, none.
+    QTest::newRow("unreadable: silent") << "zwei"
+                                        << "/s/c.wav" << QStringList{} << 0;
+    QTest::newRow("out of range: silent") << "65538"
+                                          << "/s/c.wav" << QStringList{} << 0;
+}
+
+void TimeSignalCheckTest::playTimeSignal() {
+    QFETCH(QString, mode);
+    QFETCH(QString, file);
+    QFETCH(QStringList, calls);
+    QFETCH(int, soundMode);
+
+    Clock clock;
+    if (mode != QLatin1String("<absent>"))
+        clock.temp.put("Zantor", {{"SoundMode", mode}});
+    if (file != QLatin1String("<absent>"))
+        clock.temp.put("Zantor", {{"WaveFile", file}});
+    clock.form->PlayTimeSignal();
+    QCOMPARE(clock.sound.calls, calls);
+    QCOMPARE(clock.state.soundMode, qint16(soundMode));
+    if (!calls.isEmpty() && calls.first().startsWith(QLatin1String("play:")))
+        QCOMPARE(clock.state.waveFile, calls.first().mid(5));
+
+    // Through the tick, the mode sounds in the same way and the flag is set
+    // whatever the mode.
+    Clock ticking;
+    if (mode != QLatin1String("<absent>"))
+        ticking.temp.put("Zantor", {{"SoundMode", mode}});
+    if (file != QLatin1String("<absent>"))
+        ticking.temp.put("Zantor", {{"WaveFile", file}});
+    ticking.ticks({"08:00:00"});
+    QCOMPARE(ticking.sound.calls, calls);
+    QCOMPARE(ticking.state.chimeDone, qint16(1));
+}
+
+QTEST_MAIN(TimeSignalCheckTest)
+#include "tst_timesignalcheck.moc"
