@@ -7,6 +7,7 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     : QDialog(parent)
     , m_state(state)
     , m_store(store)
-    , m_sound(sound) {
+    , m_sound(sound)
+{
     setWindowTitle(QStringLiteral("時報設定"));
 }
