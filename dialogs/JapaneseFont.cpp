@@ -1,6 +1,7 @@
 #include "dialogs/JapaneseFont.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QStringList>
 
 namespace JapaneseFont {
@@ -26,6 +27,16 @@ QFont label(qreal pointSize) {
         font.setFamily(face);
     font.setPointSizeF(pointSize);
     font.setWeight(QFont::Normal);
+    return font;
+}
+
+QFont fitted(QFont font, const QString &text, int width) {
+    qreal widest = 0;
+    const QFontMetricsF metrics(font);
+    for (const QString &line : text.split(u'\n'))
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    if (widest > width && width > 0)
+        font.setStretch(qMax(50, int(100 * width / widest)));
     return font;
 }
 

@@ -14,4 +14,9 @@ QString family();
 // A regular-weight label font of |pointSize| points in that family.
 QFont label(qreal pointSize);
 
+// |font|, condensed where the installed face draws |text| (each of its
+// lines) wider than |width| pixels, so that it is not cut off: the layout
+// was made for a narrower face.
+QFont fitted(QFont font, const QString &text, int width);
+
 } // namespace JapaneseFont

@@ -84,6 +84,7 @@ void SetLedSpd::createControls() {
     // takes the thumb's place once, at the release: valueChanged is then
     // exactly Change, and sliderMoved is Scroll.
     LedSpdScroll->setTracking(false);
+    LedSpdScroll->installEventFilter(this);
 
     cmdOK = button(this, "cmdOK", QStringLiteral("設定"),
                    QStringLiteral("上の数字で速度を設定しこのウィンドウを閉じます。"),
@@ -167,4 +168,44 @@ void SetLedSpd::keyPressEvent(QKeyEvent *event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool SetLedSpd::eventFilter(QObject *watched, QEvent *event) {
+    // A horizontal QScrollBar inverts its controls so that the wheel scrolls
+    // the natural way, and with them the arrow keys: Right would make the
+    // value smaller. The keys here move the thumb the way they point, by
+    // one step or by a page.
+    if (watched == LedSpdScroll && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        switch (key->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = QAbstractSlider::SliderSingleStepAdd;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_PageDown:
+            action = QAbstractSlider::SliderPageStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            action = QAbstractSlider::SliderPageStepSub;
+            break;
+        case Qt::Key_Home:
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        default:
+            return false;
+        }
+        LedSpdScroll->triggerAction(action);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -31,7 +31,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect plac
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(place);
-    l->setFont(JapaneseFont::label(pointSize));
+    l->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), text, place.width()));
     l->setAlignment(alignment);
     return l;
 }
