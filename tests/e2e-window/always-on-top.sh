@@ -12,6 +12,9 @@
 # window as the clock opens it, which is already 297 x 255.
 set -euo pipefail
 zantor=$1
+here=$(cd "$(dirname "$0")" && pwd)
+# In a sanitizer build, leaks of system libraries are not the clock's.
+export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 tmp=$(mktemp -d)
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
