@@ -3,8 +3,8 @@
 # window manager and drives its menu with key presses. Switching "常に手前に
 # 表示" on must give the window _NET_WM_STATE_ABOVE, keep it above a window
 # activated after it, store Winpos "1" and give it the outer size 297 x 255
-# also from the mini layout; switching it off must undo the first three and
-# keep the size.
+# also from the mini layout, without moving it; switching it off must undo
+# the first three and keep the size and the place.
 #
 # Sizes are checked on our own window, inside the window manager's frame: an
 # outer size of 297 x 255 is a client of 289 x 209 below the menu bar (see
@@ -157,6 +157,9 @@ within 10 stored_is Winpos 0 || fail "常に手前に表示 off: Winpos is '$(st
 within 10 not_above || fail "常に手前に表示 off: still _NET_WM_STATE_ABOVE"
 within 10 size_is "$normal" || fail "常に手前に表示 off: size $(size), want $normal"
 [ "$(place)" = "$before" ] || fail "常に手前に表示 off moved the window from $before to $(place)"
+# An ordinary window again: the other one, activated, comes over it.
+xdotool windowactivate --sync "$other_wid" >/dev/null 2>&1 || true
+within 10 stacked_over "$other_wid" "$wid" || fail "常に手前に表示 off: the clock stays above"
 
 # 終了(&X) ends the clock normally.
 menu alt+w x
