@@ -30,8 +30,8 @@
 namespace {
 
 // The window as laid out: outer size and the controls, in pixels.
-constexpr double NormalHeightTwips = 3825; // 255 px
-constexpr double NormalWidthTwips = 4470;  // 298 px
+constexpr double NormalHeightTwips = 3825;       // 255 px
+constexpr double NormalWidthTwips = 4470;        // 298 px
 constexpr double MiniHeightAllowanceTwips = 690; // 46 px of frame, title and menu
 constexpr QRect TimeLabelPlace(56, 24, 177, 41);
 constexpr QRect DateLabelPlace(88, 72, 113, 17);
@@ -50,8 +50,8 @@ QFont labelFont(float pointSize)
     // installed is asked for by name: left to itself, the font matcher would
     // put a Latin face in place of the missing first one.
     static const QString face = [] {
-        const QStringList faces{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                                QStringLiteral("IPAPGothic"),     QStringLiteral("IPAGothic"),
+        const QStringList faces{QStringLiteral("ＭＳ Ｐゴシック"),  QStringLiteral("MS PGothic"),
+                                QStringLiteral("IPAPGothic"),       QStringLiteral("IPAGothic"),
                                 QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
         for (const QString &f : faces) {
             if (QFontDatabase::hasFamily(f))
@@ -120,10 +120,9 @@ QString ClockForm::caption()
 }
 
 ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                      | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                      | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint)
     , m_state(state)
     , m_store(services.store)
     , m_time(services.time)
@@ -141,11 +140,12 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
         this, QSizeF(NormalWidthTwips / TwipsPerPixel, NormalHeightTwips / TwipsPerPixel));
 
     m_store.setFailureHandler([this](SettingsStore::Status status, const QString &location) {
-        reportWriteFailure(status == SettingsStore::Status::FormatError
-                               ? QStringLiteral("設定ファイルの内容が壊れています。")
-                               : QStringLiteral("ファイルまたはフォルダーに書き込めません"
-                                                "（書き込みの権限がないか、ディスクがいっぱいです）。"),
-                           location);
+        reportWriteFailure(
+            status == SettingsStore::Status::FormatError
+                ? QStringLiteral("設定ファイルの内容が壊れています。")
+                : QStringLiteral("ファイルまたはフォルダーに書き込めません"
+                                 "（書き込みの権限がないか、ディスクがいっぱいです）。"),
+            location);
     });
 }
 
@@ -186,7 +186,8 @@ void ClockForm::createControls()
     for (int i = 0; i < Pendulum::LampCount; ++i) {
         auto *led = new QLabel(m_client);
         led->setObjectName(QStringLiteral("LEDON(%1)").arg(i));
-        led->setGeometry(QRect(Pendulum::LampPlaces[i], QSize(Pendulum::LampSize, Pendulum::LampSize)));
+        led->setGeometry(
+            QRect(Pendulum::LampPlaces[i], QSize(Pendulum::LampSize, Pendulum::LampSize)));
         led->setPixmap(lamp);
         led->setScaledContents(true);
         led->hide();
@@ -240,8 +241,8 @@ void ClockForm::createMenus()
 
     mnuTime = bar->addMenu(QStringLiteral("時計(&W)"));
     mnuTime->setObjectName(QStringLiteral("mnuTime"));
-    mnuMinSize = item(mnuTime, "mnuMinSize", QStringLiteral("ミニサイズ(&M)"),
-                      &ClockForm::mnuMinSizeClick);
+    mnuMinSize =
+        item(mnuTime, "mnuMinSize", QStringLiteral("ミニサイズ(&M)"), &ClockForm::mnuMinSizeClick);
     mnuNormalSize = item(mnuTime, "mnuNormalSize", QStringLiteral("標準サイズ(&N)"),
                          &ClockForm::mnuNormalSizeClick);
     mnuNormalSize->setVisible(false);
@@ -251,11 +252,11 @@ void ClockForm::createMenus()
     mnuSET = bar->addMenu(QStringLiteral("設定(&S)"));
     mnuSET->setObjectName(QStringLiteral("mnuSET"));
     mnuTOP = toggle(mnuSET, "mnuTOP", QStringLiteral("常に手前に表示"), &ClockForm::mnuTOPClick);
-    mnuPosition = toggle(mnuSET, "mnuPosition", QStringLiteral("位置保存"),
-                         &ClockForm::mnuPositionClick);
+    mnuPosition =
+        toggle(mnuSET, "mnuPosition", QStringLiteral("位置保存"), &ClockForm::mnuPositionClick);
     mnuSET->addSeparator()->setObjectName(QStringLiteral("mnu0"));
-    mnuTSigSet = item(mnuSET, "mnuTSigSet", QStringLiteral("時報設定"),
-                      &ClockForm::mnuTSigSetClick);
+    mnuTSigSet =
+        item(mnuSET, "mnuTSigSet", QStringLiteral("時報設定"), &ClockForm::mnuTSigSetClick);
     mnuLedSpdSet = item(mnuSET, "mnuLedSpdSet", QStringLiteral("ＬＥＤ速度設定"),
                         &ClockForm::mnuLedSpdSetClick);
     mnuSET->addSeparator()->setObjectName(QStringLiteral("mnu1"));
@@ -354,8 +355,8 @@ void ClockForm::formLoad()
         const qint16 stored = m_store.readInt16(Keys::KivInterval);
         // Only the store can hold an interval outside the dialog's range;
         // one of 0 or less would stop the pendulum. Run at the nearest bound.
-        m_state.ledInterval = static_cast<qint16>(
-            qBound(Pendulum::MinInterval, int(stored), Pendulum::MaxInterval));
+        m_state.ledInterval =
+            static_cast<qint16>(qBound(Pendulum::MinInterval, int(stored), Pendulum::MaxInterval));
         PendulumTimer->setInterval(m_state.ledInterval);
     }
 
@@ -421,8 +422,8 @@ void ClockForm::SetMiniSize()
     halveLabel(DateLBL);
     for (QLabel *led : LEDON) {
         const QRect g = led->geometry();
-        led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f),
-                         qRound(g.width() / 2.0f), qRound(g.height() / 2.0f));
+        led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
+                         qRound(g.height() / 2.0f));
     }
     m_store.write(Keys::Size, QStringLiteral("1"));
     mnuMinSize->setVisible(false);
@@ -595,10 +596,11 @@ void ClockForm::mnuPositionClick()
 
 void ClockForm::tellNoSettingsProgram(const QString &what)
 {
-    m_messages.warn(this, caption(),
-                    QStringLiteral("%1を開くプログラムが見つかりませんでした。\n"
-                                   "GNOME や KDE などのデスクトップの設定アプリから開いてください。")
-                        .arg(what));
+    m_messages.warn(
+        this, caption(),
+        QStringLiteral("%1を開くプログラムが見つかりませんでした。\n"
+                       "GNOME や KDE などのデスクトップの設定アプリから開いてください。")
+            .arg(what));
 }
 
 void ClockForm::ControlPanelChiikiClick()
@@ -663,10 +665,15 @@ void ClockForm::mnuEXITClick()
     m_endProgram();
 }
 
-void ClockForm::closeEvent(QCloseEvent *event)
+void ClockForm::formQueryUnload()
 {
     if (!m_exiting)
         savePosition();
+}
+
+void ClockForm::closeEvent(QCloseEvent *event)
+{
+    formQueryUnload();
     // Closing the clock ends the program, also with the speed dialog open.
     if (m_ledDialog)
         m_ledDialog->close();

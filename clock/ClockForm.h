@@ -62,6 +62,9 @@ public:
 
     // Window state changes (minimize, restore, show, resize).
     void formResize();
+    // The window is about to close (close box, task list, the session
+    // ending): saves its place when position memory is on.
+    void formQueryUnload();
 
     // Menu commands.
     void mnuMinSizeClick();

@@ -2,6 +2,7 @@
 #include "clock/ClockState.h"
 #include "platform/Platform.h"
 #include "platform/SoundPlayer.h"
+#include "platform/TerminationWatcher.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowSystem.h"
@@ -32,6 +33,12 @@ int main(int argc, char *argv[])
 
     ClockState state;
     ClockForm form(state, {store, *time, *windows, *sound, *messages});
+    // Logging off, shutting down or a kill closes the clock like its close
+    // box does, so its place is still saved.
+    TerminationWatcher watcher(&form);
+    // The session manager asks before the session ends: save the place now.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form] { form.formQueryUnload(); });
     form.formLoad();
     return QApplication::exec();
 }

@@ -24,9 +24,16 @@ void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter,
             window->setWindowFlags(flags);
         }
     }
-    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    window->show();
-    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // A window that has not been shown yet is left for its owner to show:
+    // on X11 a window moved right after it was mapped lands off by its
+    // frame (the frame's size is not known yet), so the clock places itself
+    // first and shows itself at the end of its start-up, in the same turn
+    // of the event loop, before anything is drawn.
+    if (window->isVisible()) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->show();
+        window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
 }
 
 std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::regionalSettingsCommands()

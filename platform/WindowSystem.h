@@ -14,8 +14,7 @@ public:
     // Puts |window| above all other windows (TopMost) or back among them
     // (NoTopMost), gives it the outer size |width| × |height| pixels and
     // shows it, without moving or activating it.
-    virtual void setWindowPos(QWidget *window, InsertAfter insertAfter, int width,
-                              int height) = 0;
+    virtual void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) = 0;
 
     // Opens the desktop's settings for region and formats, or for date and
     // time, and returns at once. False when no settings program could be

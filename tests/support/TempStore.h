@@ -14,8 +14,7 @@ class TempStore {
 public:
     TempStore()
         : store(dir.path())
-    {
-    }
+    {}
 
     QString file() const { return dir.path() + QStringLiteral("/Hoskel.conf"); }
 

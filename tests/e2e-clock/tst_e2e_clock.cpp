@@ -1,0 +1,167 @@
+// The real clock on a real X display: it maps its window with its title,
+// draws yellow digits on black and swings exactly one lit lamp; under a
+// window manager it reopens exactly where it was.
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+struct Counts {
+    int yellow = 0;
+    int red = 0;
+    qint64 redX = 0; // sum of the red pixels' columns
+    int redCentre() const { return red ? int(redX / red) : -1; }
+};
+
+Counts count(const QImage &image)
+{
+    Counts c;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (p.red() > 200 && p.green() > 200 && p.blue() < 80)
+                ++c.yellow;
+            if (p.red() > 200 && p.green() < 60 && p.blue() < 60) {
+                ++c.red;
+                c.redX += x;
+            }
+        }
+    }
+    return c;
+}
+
+// A running clock with a settings folder of its own.
+class RealClock {
+public:
+    explicit RealClock(const QString &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(ZANTOR_BINARY), {});
+    }
+    ~RealClock()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // The X window of the clock once it has mapped, empty if it did not.
+    QString waitForWindow()
+    {
+        QString window;
+        QDeadlineTimer deadline(20000);
+        while (window.isEmpty() && !deadline.hasExpired()) {
+            window = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), QStringLiteral("^Ｖｅｌｍｏｒａ$")})
+                         .section(u'\n', 0, 0);
+            if (window.isEmpty())
+                QTest::qWait(100);
+        }
+        return window;
+    }
+
+    // Asks the clock to end the way a session's end does; true when it did.
+    bool terminate()
+    {
+        m_process.terminate();
+        return m_process.waitForFinished(5000) && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
+} // namespace
+
+class TestRealClock : public QObject {
+    Q_OBJECT
+private slots:
+    void mapsAndDraws();
+    void reopensWhereItWas();
+};
+
+void TestRealClock::mapsAndDraws()
+{
+    QTemporaryDir home;
+    RealClock clock(home.path());
+    const QString window = clock.waitForWindow();
+    QVERIFY2(!window.isEmpty(), "the clock's window did not map");
+    QCOMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}),
+             QStringLiteral("Ｖｅｌｍｏｒａ"));
+
+    // Let it paint a few ticks, then look at it a few times, 100 ms apart:
+    // one lamp lit each time, and the light moves (it never rests longer
+    // than two 83 ms steps).
+    QTest::qWait(700);
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QSet<int> places;
+    for (int shot = 0; shot < 5; ++shot) {
+        const QImage image = screen->grabWindow(window.toULongLong()).toImage();
+        QVERIFY(!image.isNull());
+        const Counts c = count(image);
+        qInfo("yellow %d, red %d around column %d", c.yellow, c.red, c.redCentre());
+        // The digits: a good share of the window is yellow.
+        QVERIFY2(c.yellow > 800, qPrintable(QString::number(c.yellow)));
+        // One 17 x 17 disc is about 227 red pixels; two would be twice that.
+        QVERIFY2(c.red > 150 && c.red < 320, qPrintable(QString::number(c.red)));
+        places.insert(c.redCentre() / 8);
+        QTest::qWait(100);
+    }
+    QVERIFY(places.size() > 1);
+
+    QVERIFY(clock.terminate());
+}
+
+void TestRealClock::reopensWhereItWas()
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + QStringLiteral("/config"));
+    const QString file = home.path() + QStringLiteral("/config/Hoskel.conf");
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(QStringLiteral("Zantor/Winpos"), QStringLiteral("1"));
+        s.setValue(QStringLiteral("Zantor/SetPosition"), QStringLiteral("1"));
+        s.setValue(QStringLiteral("Zantor/SetPositionTop"), QStringLiteral("1500"));
+        s.setValue(QStringLiteral("Zantor/SetPositionLeft"), QStringLiteral("3000"));
+    }
+    // Each run saves its place on the way out; the window manager's frame
+    // must not make it creep from one run to the next.
+    for (int run = 0; run < 3; ++run) {
+        RealClock clock(home.path());
+        QVERIFY(!clock.waitForWindow().isEmpty());
+        QTest::qWait(500);
+        QVERIFY(clock.terminate());
+        QSettings s(file, QSettings::IniFormat);
+        QCOMPARE(s.value(QStringLiteral("Zantor/SetPositionTop")).toString(),
+                 QStringLiteral("1500"));
+        QCOMPARE(s.value(QStringLiteral("Zantor/SetPositionLeft")).toString(),
+                 QStringLiteral("3000"));
+    }
+}
+
+QTEST_MAIN(TestRealClock)
+#include "tst_e2e_clock.moc"

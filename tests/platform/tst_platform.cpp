@@ -1,0 +1,97 @@
+#include "platform/Platform.h"
+#include "platform/WindowGeometry.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void platformPlugin_data();
+    void platformPlugin();
+    void outerSizes_data();
+    void outerSizes();
+};
+
+void TestPlatform::platformPlugin_data()
+{
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("sessionType");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("X11 session") << QByteArray() << QByteArray() << QByteArray("x11")
+                                 << QByteArray(":0") << QByteArray();
+    QTest::newRow("Wayland with XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray(":0")
+        << QByteArray("xcb");
+    QTest::newRow("Wayland session type only")
+        << QByteArray() << QByteArray() << QByteArray("wayland") << QByteArray(":1")
+        << QByteArray("xcb");
+    QTest::newRow("Wayland without XWayland")
+        << QByteArray() << QByteArray("wayland-0") << QByteArray("wayland") << QByteArray()
+        << QByteArray();
+    QTest::newRow("the user's choice stands")
+        << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray("wayland")
+        << QByteArray(":0") << QByteArray("wayland");
+}
+
+void TestPlatform::platformPlugin()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, sessionType);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, expected);
+
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    const QByteArray saved = qgetenv("QT_QPA_PLATFORM");
+    set("QT_QPA_PLATFORM", chosen);
+    set("WAYLAND_DISPLAY", wayland);
+    set("XDG_SESSION_TYPE", sessionType);
+    set("DISPLAY", display);
+
+    Platform::choosePlatformPlugin();
+    const QByteArray result = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", saved);
+    QCOMPARE(result, expected);
+}
+
+void TestPlatform::outerSizes_data()
+{
+    QTest::addColumn<QSizeF>("outer");
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("laid out") << QSizeF(298, 255) << QSize(290, 209);
+    QTest::newRow("z-order size") << QSizeF(297, 255) << QSize(289, 209);
+    QTest::newRow("mini, halves rounded") << QSizeF(148.5, 173.5) << QSize(141, 128);
+}
+
+void TestPlatform::outerSizes()
+{
+    QFETCH(QSizeF, outer);
+    QFETCH(QSize, client);
+
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("時計(&W)"));
+    window.setCentralWidget(new QWidget);
+    WindowGeometry::setOuterSize(&window, outer);
+    QCOMPARE(WindowGeometry::clientSizeForOuter(outer), client);
+    // The window is that area plus our own menu bar, and cannot be resized.
+    const int menu = window.menuBar()->heightForWidth(client.width()) > 0
+                         ? window.menuBar()->heightForWidth(client.width())
+                         : window.menuBar()->sizeHint().height();
+    QCOMPARE(window.size(), QSize(client.width(), client.height() + menu));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(WindowGeometry::outerSize(&window),
+             QSize(qRound(outer.width()), qRound(outer.height())));
+}
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
