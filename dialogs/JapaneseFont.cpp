@@ -6,7 +6,8 @@
 
 namespace JapaneseFont {
 
-QString family() {
+QString family()
+{
     static const QString face = [] {
         const QStringList faces{QStringLiteral("ＭＳ Ｐゴシック"),  QStringLiteral("MS PGothic"),
                                 QStringLiteral("IPAPGothic"),       QStringLiteral("IPAGothic"),
@@ -20,7 +21,8 @@ QString family() {
     return face;
 }
 
-QFont label(qreal pointSize) {
+QFont label(qreal pointSize)
+{
     QFont font;
     const QString face = family();
     if (!face.isEmpty())
@@ -30,7 +32,8 @@ QFont label(qreal pointSize) {
     return font;
 }
 
-QFont fitted(QFont font, const QString &text, int width) {
+QFont fitted(QFont font, const QString &text, int width)
+{
     qreal widest = 0;
     const QFontMetricsF metrics(font);
     for (const QString &line : text.split(u'\n'))

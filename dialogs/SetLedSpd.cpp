@@ -18,7 +18,8 @@ namespace {
 constexpr int TwipsPerPixel = 15;
 
 // A place given in twips, as the dialog was laid out.
-constexpr QRect twips(int left, int top, int width, int height) {
+constexpr QRect twips(int left, int top, int width, int height)
+{
     return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
                  height / TwipsPerPixel);
 }
@@ -30,7 +31,8 @@ constexpr int SliderLargeChange = 100;
 constexpr qreal ValueFontSize = 15.75;
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip,
-                    QRect place) {
+                    QRect place)
+{
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(tip);
@@ -48,7 +50,8 @@ SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &st
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_state(state)
     , m_pendulumTimer(pendulumTimer)
-    , m_store(store) {
+    , m_store(store)
+{
     setObjectName(QStringLiteral("SetLedSpd"));
     setWindowTitle(QStringLiteral("LED速度設定"));
     setWindowIcon(Images::icon());
@@ -60,7 +63,8 @@ SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &st
     formLoad();
 }
 
-void SetLedSpd::createControls() {
+void SetLedSpd::createControls()
+{
     LedSpdLbl = new QLabel(QStringLiteral("1000"), this);
     LedSpdLbl->setObjectName(QStringLiteral("LedSpdLbl"));
     LedSpdLbl->setGeometry(twips(120, 120, 855, 375));
@@ -111,7 +115,8 @@ void SetLedSpd::createControls() {
     connect(cmdCancel, &QPushButton::clicked, this, &SetLedSpd::cmdCancelClick);
 }
 
-void SetLedSpd::formLoad() {
+void SetLedSpd::formLoad()
+{
     m_state.speedDialogArmed = 0;
     // Only a stored interval can lie outside the slider's range; the slider
     // then shows the nearest bound, and the pendulum keeps its speed until a
@@ -120,7 +125,8 @@ void SetLedSpd::formLoad() {
         qBound(Pendulum::MinInterval, m_pendulumTimer.interval(), Pendulum::MaxInterval));
 }
 
-void SetLedSpd::LedSpdScrollChange() {
+void SetLedSpd::LedSpdScrollChange()
+{
     if (m_state.speedDialogArmed == 0) {
         m_state.speedDialogArmed = 1;
     } else if (m_state.speedDialogArmed == 1 && !cmdRen->isEnabled()) {
@@ -130,16 +136,19 @@ void SetLedSpd::LedSpdScrollChange() {
     LedSpdLbl->setText(QString::number(LedSpdScroll->value()));
 }
 
-void SetLedSpd::LedSpdScrollScroll() {
+void SetLedSpd::LedSpdScrollScroll()
+{
     // While the thumb is held, its place is the value it will take.
     LedSpdLbl->setText(QString::number(LedSpdScroll->sliderPosition()));
 }
 
-void SetLedSpd::cmdDefClick() {
+void SetLedSpd::cmdDefClick()
+{
     LedSpdScroll->setValue(Pendulum::DefaultInterval);
 }
 
-void SetLedSpd::applyValue() {
+void SetLedSpd::applyValue()
+{
     m_state.ledInterval = static_cast<qint16>(LedSpdScroll->value());
     m_store.write(Keys::KivInterval, SettingValue::fromNumber(m_state.ledInterval));
     m_store.write(Keys::KivEnabled, m_state.ledInterval == Pendulum::DefaultInterval
@@ -148,20 +157,24 @@ void SetLedSpd::applyValue() {
     m_pendulumTimer.setInterval(m_state.ledInterval);
 }
 
-void SetLedSpd::cmdRenClick() {
+void SetLedSpd::cmdRenClick()
+{
     applyValue();
 }
 
-void SetLedSpd::cmdOKClick() {
+void SetLedSpd::cmdOKClick()
+{
     applyValue();
     close();
 }
 
-void SetLedSpd::cmdCancelClick() {
+void SetLedSpd::cmdCancelClick()
+{
     close();
 }
 
-void SetLedSpd::keyPressEvent(QKeyEvent *event) {
+void SetLedSpd::keyPressEvent(QKeyEvent *event)
+{
     // No button answers Enter or Esc; QDialog would otherwise close on Esc.
     if (event->key() == Qt::Key_Escape) {
         event->ignore();
@@ -170,7 +183,8 @@ void SetLedSpd::keyPressEvent(QKeyEvent *event) {
     QDialog::keyPressEvent(event);
 }
 
-bool SetLedSpd::eventFilter(QObject *watched, QEvent *event) {
+bool SetLedSpd::eventFilter(QObject *watched, QEvent *event)
+{
     // A horizontal QScrollBar inverts its controls so that the wheel scrolls
     // the natural way, and with them the arrow keys: Right would make the
     // value smaller. The keys here move the thumb the way they point, by

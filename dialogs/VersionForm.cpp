@@ -15,7 +15,8 @@ namespace {
 constexpr int TwipsPerPixel = 15;
 
 // A place given in twips, as the box was laid out.
-constexpr QRect twips(int left, int top, int width, int height) {
+constexpr QRect twips(int left, int top, int width, int height)
+{
     return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
                  height / TwipsPerPixel);
 }
@@ -27,7 +28,8 @@ constexpr QColor LightGreen(192, 255, 192);
 constexpr qreal BoxFontSize = 9;
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, QRect place, qreal pointSize,
-              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop) {
+              Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop)
+{
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(place);
@@ -41,7 +43,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect plac
 VersionForm::VersionForm(ClockState &state, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_state(state) {
+    , m_state(state)
+{
     setObjectName(QStringLiteral("VersionForm"));
     setWindowTitle(QStringLiteral("バージョン情報"));
     setWindowIcon(Images::icon());
@@ -59,7 +62,8 @@ VersionForm::VersionForm(ClockState &state, QWidget *parent)
     createControls();
 }
 
-void VersionForm::createControls() {
+void VersionForm::createControls()
+{
     Label1 =
         label(this, "Label1", QStringLiteral("Ｖｅｌｍｏｒａ"), twips(120, 120, 2535, 375), 18);
     Label2 =
@@ -99,23 +103,27 @@ void VersionForm::createControls() {
     connect(LEDMIGT, &QTimer::timeout, this, &VersionForm::LEDMIGTTimer);
 }
 
-void VersionForm::showEvent(QShowEvent *event) {
+void VersionForm::showEvent(QShowEvent *event)
+{
     QDialog::showEvent(event);
     LEDMIGT->start();
 }
 
-void VersionForm::hideEvent(QHideEvent *event) {
+void VersionForm::hideEvent(QHideEvent *event)
+{
     // A minimized clock hides the box only for a while; the emblem swings on.
     if (!event->spontaneous())
         LEDMIGT->stop();
     QDialog::hideEvent(event);
 }
 
-void VersionForm::LEDMIGTTimer() {
+void VersionForm::LEDMIGTTimer()
+{
     LampStep::run(Emblem::Steps, m_state.emblemStep,
                   [this](int frame, bool visible) { LEDIMG[frame]->setVisible(visible); });
 }
 
-void VersionForm::Command1Click() {
+void VersionForm::Command1Click()
+{
     close();
 }

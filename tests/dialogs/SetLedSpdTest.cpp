@@ -15,7 +15,8 @@ class SetLedSpdTest : public QObject {
     Q_OBJECT
 
     struct Fixture {
-        explicit Fixture(int interval) {
+        explicit Fixture(int interval)
+        {
             pendulum.setInterval(interval);
             pendulum.start();
             // Left over from an earlier opening: the load must reset it.
@@ -26,14 +27,17 @@ class SetLedSpdTest : public QObject {
         }
         ~Fixture() { delete dialog.data(); }
 
-        bool buttonsEnabled() const {
+        bool buttonsEnabled() const
+        {
             return dialog->cmdRen->isEnabled() && dialog->cmdOK->isEnabled();
         }
-        bool buttonsDisabled() const {
+        bool buttonsDisabled() const
+        {
             return !dialog->cmdRen->isEnabled() && !dialog->cmdOK->isEnabled();
         }
         // Whether the dialog was closed and, as the clock opens it, deleted.
-        bool closed() {
+        bool closed()
+        {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return dialog.isNull();
         }
@@ -62,7 +66,8 @@ private slots:
     void window();
 };
 
-void SetLedSpdTest::opening_data() {
+void SetLedSpdTest::opening_data()
+{
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("slider");
     QTest::addColumn<QString>("label");
@@ -81,7 +86,8 @@ void SetLedSpdTest::opening_data() {
     QTest::newRow("zero") << 0 << 20 << "1000" << 0 << 2;
 }
 
-void SetLedSpdTest::opening() {
+void SetLedSpdTest::opening()
+{
     QFETCH(int, interval);
     QFETCH(int, slider);
     QFETCH(QString, label);
@@ -111,7 +117,8 @@ void SetLedSpdTest::opening() {
     QVERIFY(f.buttonsEnabled());
 }
 
-void SetLedSpdTest::defaultButton_data() {
+void SetLedSpdTest::defaultButton_data()
+{
     QTest::addColumn<int>("interval");
     QTest::addColumn<bool>("enabled");
 
@@ -122,7 +129,8 @@ void SetLedSpdTest::defaultButton_data() {
     QTest::newRow("not armed") << 20 << false;
 }
 
-void SetLedSpdTest::defaultButton() {
+void SetLedSpdTest::defaultButton()
+{
     QFETCH(int, interval);
     QFETCH(bool, enabled);
 
@@ -137,7 +145,8 @@ void SetLedSpdTest::defaultButton() {
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("<absent>"));
 }
 
-void SetLedSpdTest::defaultThenOk() {
+void SetLedSpdTest::defaultThenOk()
+{
     Fixture f(500);
     f.temp.put("Zantor", {{"KivInterval", "500"}, {"KivEnabled", "1"}});
     f.dialog->cmdDef->click();
@@ -151,7 +160,8 @@ void SetLedSpdTest::defaultThenOk() {
     QVERIFY(f.closed());
 }
 
-void SetLedSpdTest::applyThenCancel() {
+void SetLedSpdTest::applyThenCancel()
+{
     Fixture f(83);
     f.dialog->LedSpdScroll->setValue(500);
     QVERIFY(f.buttonsEnabled());
@@ -175,7 +185,8 @@ void SetLedSpdTest::applyThenCancel() {
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("1"));
 }
 
-void SetLedSpdTest::drag_data() {
+void SetLedSpdTest::drag_data()
+{
     QTest::addColumn<int>("interval");
     QTest::addColumn<QList<int>>("thumb"); // places the thumb passes while held
     QTest::addColumn<int>("armedAfter");
@@ -189,7 +200,8 @@ void SetLedSpdTest::drag_data() {
     QTest::newRow("back to the start, not armed") << 20 << QList<int>{300, 20} << 0 << false;
 }
 
-void SetLedSpdTest::drag() {
+void SetLedSpdTest::drag()
+{
     QFETCH(int, interval);
     QFETCH(QList<int>, thumb);
     QFETCH(int, armedAfter);
@@ -217,7 +229,8 @@ void SetLedSpdTest::drag() {
     QCOMPARE(f.pendulum.interval(), interval);
 }
 
-void SetLedSpdTest::mouseDrag() {
+void SetLedSpdTest::mouseDrag()
+{
     // The same through the mouse: press on the thumb, move, release.
     Fixture f(83);
     QScrollBar *scroll = f.dialog->LedSpdScroll;
@@ -255,7 +268,8 @@ void SetLedSpdTest::mouseDrag() {
     QVERIFY(f.buttonsEnabled());
 }
 
-void SetLedSpdTest::keys_data() {
+void SetLedSpdTest::keys_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("expected");
 
@@ -270,7 +284,8 @@ void SetLedSpdTest::keys_data() {
     QTest::newRow("End") << int(Qt::Key_End) << 1000;
 }
 
-void SetLedSpdTest::keys() {
+void SetLedSpdTest::keys()
+{
     QFETCH(int, key);
     QFETCH(int, expected);
 
@@ -281,7 +296,8 @@ void SetLedSpdTest::keys() {
     QVERIFY(f.buttonsEnabled());
 }
 
-void SetLedSpdTest::focusAndTabOrder_data() {
+void SetLedSpdTest::focusAndTabOrder_data()
+{
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QStringList>("order");
 
@@ -292,7 +308,8 @@ void SetLedSpdTest::focusAndTabOrder_data() {
         << true << QStringList{"cmdOK", "cmdCancel", "cmdDef", "cmdRen", "LedSpdScroll", "cmdOK"};
 }
 
-void SetLedSpdTest::focusAndTabOrder() {
+void SetLedSpdTest::focusAndTabOrder()
+{
     QFETCH(bool, enabled);
     QFETCH(QStringList, order);
 
@@ -311,7 +328,8 @@ void SetLedSpdTest::focusAndTabOrder() {
     }
 }
 
-void SetLedSpdTest::enterAndEscDoNothing() {
+void SetLedSpdTest::enterAndEscDoNothing()
+{
     Fixture f(83);
     f.dialog->LedSpdScroll->setValue(500);
     f.dialog->activateWindow();
@@ -325,7 +343,8 @@ void SetLedSpdTest::enterAndEscDoNothing() {
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("<absent>"));
 }
 
-void SetLedSpdTest::window() {
+void SetLedSpdTest::window()
+{
     Fixture f(83);
     SetLedSpd *d = f.dialog;
     QCOMPARE(d->windowTitle(), QStringLiteral("LED速度設定"));

@@ -23,7 +23,8 @@ private slots:
     void openApplyReopen();
 };
 
-void SpeedDialogFromClockTest::openApplyReopen() {
+void SpeedDialogFromClockTest::openApplyReopen()
+{
     TempStore temp;
     temp.put("Zantor", {{"KivEnabled", "1"}, {"KivInterval", "200"}});
     FakeTimeSource time;

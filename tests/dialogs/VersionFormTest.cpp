@@ -14,7 +14,8 @@ class VersionFormTest : public QObject {
     Q_OBJECT
 
     // The frames shown now, as "7" or "3,4" or "" for none.
-    static QString shown(const VersionForm &form) {
+    static QString shown(const VersionForm &form)
+    {
         QStringList frames;
         for (int n = 0; n < int(form.LEDIMG.size()); ++n) {
             if (form.LEDIMG[n]->isVisible())
@@ -34,7 +35,8 @@ private slots:
     void textsFit();
 };
 
-void VersionFormTest::swing() {
+void VersionFormTest::swing()
+{
     ClockState state;
     VersionForm form(state);
     form.show();
@@ -50,7 +52,8 @@ void VersionFormTest::swing() {
     }
 }
 
-void VersionFormTest::firstTick_data() {
+void VersionFormTest::firstTick_data()
+{
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -73,7 +76,8 @@ void VersionFormTest::firstTick_data() {
                               << "0" << 1;
 }
 
-void VersionFormTest::firstTick() {
+void VersionFormTest::firstTick()
+{
     // Every frame starts hidden, so whatever the step the box opens at, each
     // tick leaves at most one frame shown.
     QFETCH(int, step);
@@ -92,7 +96,8 @@ void VersionFormTest::firstTick() {
     QCOMPARE(state.emblemStep, qint16(stepAfter));
 }
 
-void VersionFormTest::reopenContinues() {
+void VersionFormTest::reopenContinues()
+{
     ClockState state;
     {
         VersionForm form(state);
@@ -113,13 +118,15 @@ void VersionFormTest::reopenContinues() {
     QCOMPARE(shown(again), QStringLiteral("8"));
 }
 
-void VersionFormTest::timerAndClosing_data() {
+void VersionFormTest::timerAndClosing_data()
+{
     QTest::addColumn<bool>("byButton");
     QTest::newRow("閉じる") << true;
     QTest::newRow("the window's close button") << false;
 }
 
-void VersionFormTest::timerAndClosing() {
+void VersionFormTest::timerAndClosing()
+{
     QFETCH(bool, byButton);
 
     ClockState state;
@@ -147,7 +154,8 @@ void VersionFormTest::timerAndClosing() {
     QVERIFY(!form.LEDMIGT->isActive());
 }
 
-void VersionFormTest::face() {
+void VersionFormTest::face()
+{
     ClockState state;
     QWidget clock;
     VersionForm form(state, &clock);
@@ -187,7 +195,8 @@ void VersionFormTest::face() {
     }
 }
 
-void VersionFormTest::textsFit() {
+void VersionFormTest::textsFit()
+{
     // Labels laid out for a narrow face: in the face they are shown in,
     // every line must fit its label, or it is cut off.
     if (JapaneseFont::family().isEmpty())

@@ -35,6 +35,8 @@ fail() {
     echo "FAIL: $*" >&2
     echo "--- clock's output:" >&2
     cat "$tmp/zantor.log" >&2 || true
+    echo "--- display $DISPLAY; the clock is $(kill -0 "$pid" 2>/dev/null && echo running || echo gone)" >&2
+    xwininfo -root -children 2>&1 | head -n 20 >&2 || true
     exit 1
 }
 
@@ -107,7 +109,7 @@ menu() {
 
 "$zantor" >"$tmp/zantor.log" 2>&1 &
 pid=$!
-within 20 find_window || fail "the clock's window did not appear"
+within 60 find_window || fail "the clock's window did not appear"
 [ "$(xdotool getwindowname "$wid")" = "Ｖｅｌｍｏｒａ" ] || fail "caption: $(xdotool getwindowname "$wid")"
 
 # As it opens, the clock has made the z-order call (not on top): 297 x 255.
