@@ -175,12 +175,22 @@ void SetLedSpd::cmdCancelClick()
 
 void SetLedSpd::keyPressEvent(QKeyEvent *event)
 {
-    // No button answers Enter or Esc; QDialog would otherwise close on Esc.
-    if (event->key() == Qt::Key_Escape) {
+    // No button stands for Enter or Esc: Esc does nothing (QDialog would
+    // close), and Enter presses only the button that has the focus, if any.
+    switch (event->key()) {
+    case Qt::Key_Escape:
         event->ignore();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget());
+            focused && focused->isEnabled() && !(event->modifiers() & ~Qt::KeypadModifier))
+            focused->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
     }
-    QDialog::keyPressEvent(event);
 }
 
 bool SetLedSpd::eventFilter(QObject *watched, QEvent *event)

@@ -62,7 +62,8 @@ private slots:
     void keys();
     void focusAndTabOrder_data();
     void focusAndTabOrder();
-    void enterAndEscDoNothing();
+    void enterAndEsc_data();
+    void enterAndEsc();
     void window();
 };
 
@@ -328,19 +329,45 @@ void SetLedSpdTest::focusAndTabOrder()
     }
 }
 
-void SetLedSpdTest::enterAndEscDoNothing()
+void SetLedSpdTest::enterAndEsc_data()
 {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("interval"); // the pendulum's afterwards
+    QTest::addColumn<bool>("closed");
+
+    // Neither key stands for a button.
+    QTest::newRow("Enter on the slider") << "LedSpdScroll" << int(Qt::Key_Return) << 83 << false;
+    QTest::newRow("keypad Enter on the slider")
+        << "LedSpdScroll" << int(Qt::Key_Enter) << 83 << false;
+    QTest::newRow("Esc on the slider") << "LedSpdScroll" << int(Qt::Key_Escape) << 83 << false;
+    QTest::newRow("Esc on 設定") << "cmdOK" << int(Qt::Key_Escape) << 83 << false;
+    // Enter and Space press the button that has the focus.
+    QTest::newRow("Enter on 更新") << "cmdRen" << int(Qt::Key_Return) << 500 << false;
+    QTest::newRow("Enter on 設定") << "cmdOK" << int(Qt::Key_Return) << 500 << true;
+    QTest::newRow("Enter on キャンセル") << "cmdCancel" << int(Qt::Key_Return) << 83 << true;
+    QTest::newRow("Space on 設定") << "cmdOK" << int(Qt::Key_Space) << 500 << true;
+}
+
+void SetLedSpdTest::enterAndEsc()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, interval);
+    QFETCH(bool, closed);
+
     Fixture f(83);
     f.dialog->LedSpdScroll->setValue(500);
     f.dialog->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.dialog));
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-        QTest::keyClick(f.dialog->LedSpdScroll, key);
-        QVERIFY(!f.closed());
-        QVERIFY(f.dialog->isVisible());
-    }
-    QCOMPARE(f.pendulum.interval(), 83);
-    QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("<absent>"));
+    auto *target = f.dialog->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key));
+
+    QCOMPARE(f.closed(), closed);
+    QCOMPARE(f.pendulum.interval(), interval);
 }
 
 void SetLedSpdTest::window()
