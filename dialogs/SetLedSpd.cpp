@@ -1,12 +1,235 @@
 #include "dialogs/SetLedSpd.h"
 
+#include "assets/Images.h"
 #include "clock/ClockState.h"
+#include "clock/Pendulum.h"
+#include "dialogs/JapaneseFont.h"
+#include "settings/SettingValue.h"
+#include "settings/SettingsStore.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int TwipsPerPixel = 15;
+
+// A place given in twips, as the dialog was laid out.
+constexpr QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
+                 height / TwipsPerPixel);
+}
+
+constexpr QSize ClientSize(3375 / TwipsPerPixel, 1575 / TwipsPerPixel);
+constexpr QPoint LaidOutPlace(3945 / TwipsPerPixel, 2955 / TwipsPerPixel);
+constexpr int SliderLaidOutValue = 20;
+constexpr int SliderLargeChange = 100;
+constexpr qreal ValueFontSize = 15.75;
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip,
+                    QRect place)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    b->setGeometry(place);
+    // Neither Enter nor Esc stands for a button here.
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+} // namespace
 
 SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &store,
                      QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_state(state)
     , m_pendulumTimer(pendulumTimer)
-    , m_store(store) {
+    , m_store(store)
+{
+    setObjectName(QStringLiteral("SetLedSpd"));
     setWindowTitle(QStringLiteral("LED速度設定"));
+    setWindowIcon(Images::icon());
+    // The controls sit at fixed places; a larger window would only show
+    // empty space, so the size is kept.
+    setFixedSize(ClientSize);
+    move(LaidOutPlace);
+    createControls();
+    formLoad();
+}
+
+void SetLedSpd::createControls()
+{
+    LedSpdLbl = new QLabel(QStringLiteral("1000"), this);
+    LedSpdLbl->setObjectName(QStringLiteral("LedSpdLbl"));
+    LedSpdLbl->setGeometry(twips(120, 120, 855, 375));
+    LedSpdLbl->setFrameStyle(QFrame::Box | QFrame::Plain);
+    LedSpdLbl->setLineWidth(1);
+    LedSpdLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    LedSpdLbl->setFont(JapaneseFont::label(ValueFontSize));
+
+    cmdDef = button(this, "cmdDef", QStringLiteral("デフォルト"),
+                    QStringLiteral("速度を初期値に設定します。"), twips(1680, 120, 1575, 375));
+
+    LedSpdScroll = new QScrollBar(Qt::Horizontal, this);
+    LedSpdScroll->setObjectName(QStringLiteral("LedSpdScroll"));
+    LedSpdScroll->setGeometry(twips(120, 600, 3135, 375));
+    LedSpdScroll->setRange(Pendulum::MinInterval, Pendulum::MaxInterval);
+    LedSpdScroll->setPageStep(SliderLargeChange);
+    LedSpdScroll->setSingleStep(1);
+    LedSpdScroll->setValue(SliderLaidOutValue);
+    LedSpdScroll->setFocusPolicy(Qt::StrongFocus);
+    // Without tracking the value stays put while the thumb is dragged and
+    // takes the thumb's place once, at the release: valueChanged is then
+    // exactly Change, and sliderMoved is Scroll.
+    LedSpdScroll->setTracking(false);
+    LedSpdScroll->installEventFilter(this);
+
+    cmdOK = button(this, "cmdOK", QStringLiteral("設定"),
+                   QStringLiteral("上の数字で速度を設定しこのウィンドウを閉じます。"),
+                   twips(120, 1080, 975, 375));
+    cmdOK->setEnabled(false);
+    cmdCancel = button(this, "cmdCancel", QStringLiteral("キャンセル"),
+                       QStringLiteral("このウィンドウを閉じます。"), twips(1200, 1080, 975, 375));
+    cmdRen = button(this, "cmdRen", QStringLiteral("更新"),
+                    QStringLiteral("上の数字で速度を設定します。"), twips(2280, 1080, 975, 375));
+    cmdRen->setEnabled(false);
+
+    // The label between cmdCancel and cmdDef never takes the focus.
+    setTabOrder(LedSpdScroll, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+    setTabOrder(cmdCancel, cmdDef);
+    setTabOrder(cmdDef, cmdRen);
+    LedSpdScroll->setFocus();
+
+    connect(LedSpdScroll, &QScrollBar::valueChanged, this, &SetLedSpd::LedSpdScrollChange);
+    connect(LedSpdScroll, &QScrollBar::sliderMoved, this, &SetLedSpd::LedSpdScrollScroll);
+    connect(cmdDef, &QPushButton::clicked, this, &SetLedSpd::cmdDefClick);
+    connect(cmdRen, &QPushButton::clicked, this, &SetLedSpd::cmdRenClick);
+    connect(cmdOK, &QPushButton::clicked, this, &SetLedSpd::cmdOKClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &SetLedSpd::cmdCancelClick);
+}
+
+void SetLedSpd::formLoad()
+{
+    m_state.speedDialogArmed = 0;
+    // Only a stored interval can lie outside the slider's range; the slider
+    // then shows the nearest bound, and the pendulum keeps its speed until a
+    // value is applied.
+    LedSpdScroll->setValue(
+        qBound(Pendulum::MinInterval, m_pendulumTimer.interval(), Pendulum::MaxInterval));
+}
+
+void SetLedSpd::LedSpdScrollChange()
+{
+    if (m_state.speedDialogArmed == 0) {
+        m_state.speedDialogArmed = 1;
+    } else if (m_state.speedDialogArmed == 1 && !cmdRen->isEnabled()) {
+        cmdRen->setEnabled(true);
+        cmdOK->setEnabled(true);
+    }
+    LedSpdLbl->setText(QString::number(LedSpdScroll->value()));
+}
+
+void SetLedSpd::LedSpdScrollScroll()
+{
+    // While the thumb is held, its place is the value it will take.
+    LedSpdLbl->setText(QString::number(LedSpdScroll->sliderPosition()));
+}
+
+void SetLedSpd::cmdDefClick()
+{
+    LedSpdScroll->setValue(Pendulum::DefaultInterval);
+}
+
+void SetLedSpd::applyValue()
+{
+    m_state.ledInterval = static_cast<qint16>(LedSpdScroll->value());
+    m_store.write(Keys::KivInterval, SettingValue::fromNumber(m_state.ledInterval));
+    m_store.write(Keys::KivEnabled, m_state.ledInterval == Pendulum::DefaultInterval
+                                        ? QStringLiteral("0")
+                                        : QStringLiteral("1"));
+    m_pendulumTimer.setInterval(m_state.ledInterval);
+}
+
+void SetLedSpd::cmdRenClick()
+{
+    applyValue();
+}
+
+void SetLedSpd::cmdOKClick()
+{
+    applyValue();
+    close();
+}
+
+void SetLedSpd::cmdCancelClick()
+{
+    close();
+}
+
+void SetLedSpd::keyPressEvent(QKeyEvent *event)
+{
+    // No button stands for Enter or Esc: Esc does nothing (QDialog would
+    // close), and Enter presses only the button that has the focus, if any.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->ignore();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget());
+            focused && focused->isEnabled() && !(event->modifiers() & ~Qt::KeypadModifier))
+            focused->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool SetLedSpd::eventFilter(QObject *watched, QEvent *event)
+{
+    // A horizontal QScrollBar inverts its controls so that the wheel scrolls
+    // the natural way, and with them the arrow keys: Right would make the
+    // value smaller. The keys here move the thumb the way they point, by
+    // one step or by a page.
+    if (watched == LedSpdScroll && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+        switch (key->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            action = QAbstractSlider::SliderSingleStepAdd;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            action = QAbstractSlider::SliderSingleStepSub;
+            break;
+        case Qt::Key_PageDown:
+            action = QAbstractSlider::SliderPageStepAdd;
+            break;
+        case Qt::Key_PageUp:
+            action = QAbstractSlider::SliderPageStepSub;
+            break;
+        case Qt::Key_Home:
+            action = QAbstractSlider::SliderToMinimum;
+            break;
+        case Qt::Key_End:
+            action = QAbstractSlider::SliderToMaximum;
+            break;
+        default:
+            return false;
+        }
+        LedSpdScroll->triggerAction(action);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -3,17 +3,49 @@
 #include <QDialog>
 
 struct ClockState;
+class QLabel;
+class QPushButton;
+class QScrollBar;
 class QTimer;
 class SettingsStore;
 
-// The pendulum speed dialog, shown without blocking the clock.
+// The pendulum speed dialog, shown without blocking the clock: a slider of
+// 20 to 1000 ms that sets the interval of the clock's pendulum timer.
+//
+// The slider raises Change only when its value really changes, by the user
+// or by the program, and Scroll while its thumb is dragged; a drag ends with
+// one Change at the release. Handlers are public so that tests can drive
+// them directly.
 class SetLedSpd : public QDialog {
     Q_OBJECT
 public:
+    // Loads the dialog: the slider takes the interval the pendulum runs at.
     SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &store,
               QWidget *parent = nullptr);
 
+    void LedSpdScrollChange();
+    void LedSpdScrollScroll();
+    void cmdDefClick();
+    void cmdRenClick();
+    void cmdOKClick();
+    void cmdCancelClick();
+
+    QLabel *LedSpdLbl = nullptr;
+    QPushButton *cmdDef = nullptr;
+    QScrollBar *LedSpdScroll = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdRen = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void createControls();
+    void formLoad();
+    void applyValue();
+
     ClockState &m_state;
     QTimer &m_pendulumTimer;
     SettingsStore &m_store;

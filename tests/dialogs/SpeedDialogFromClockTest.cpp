@@ -1,0 +1,81 @@
+#include "clock/ClockForm.h"
+#include "clock/ClockState.h"
+#include "dialogs/SetLedSpd.h"
+#include "tests/support/FakeSoundPlayer.h"
+#include "tests/support/FakeTimeSource.h"
+#include "tests/support/FakeUserMessages.h"
+#include "tests/support/FakeWindowSystem.h"
+#include "tests/support/TempStore.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+// The speed dialog as the clock's menu opens it: one at a time, loaded
+// afresh at each opening, acting on the clock's own pendulum.
+class SpeedDialogFromClockTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openApplyReopen();
+};
+
+void SpeedDialogFromClockTest::openApplyReopen()
+{
+    TempStore temp;
+    temp.put("Zantor", {{"KivEnabled", "1"}, {"KivInterval", "200"}});
+    FakeTimeSource time;
+    FakeWindowSystem windows;
+    FakeSoundPlayer sound;
+    FakeUserMessages messages;
+    ClockState state;
+    ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
+    clock.formLoad();
+
+    clock.mnuLedSpdSet->trigger();
+    QPointer<SetLedSpd> first = clock.ledSpeedDialog();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->parentWidget());
+    QCOMPARE(first->LedSpdScroll->value(), 200);
+    QCOMPARE(first->LedSpdLbl->text(), QStringLiteral("200"));
+
+    // Chosen again while open: the same dialog, not a second one.
+    first->LedSpdScroll->setValue(500);
+    clock.mnuLedSpdSet->trigger();
+    QCOMPARE(clock.ledSpeedDialog(), first.data());
+    int open = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        open += qobject_cast<SetLedSpd *>(w) != nullptr;
+    QCOMPARE(open, 1);
+    QCOMPARE(first->LedSpdScroll->value(), 500);
+
+    first->cmdRen->click();
+    QCOMPARE(clock.PendulumTimer->interval(), 500);
+    QVERIFY(clock.PendulumTimer->isActive());
+    first->cmdCancel->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    QVERIFY(!clock.ledSpeedDialog());
+
+    // Opened again: loaded afresh from the pendulum's interval.
+    clock.mnuLedSpdSet->trigger();
+    SetLedSpd *second = clock.ledSpeedDialog();
+    QVERIFY(second);
+    QCOMPARE(second->LedSpdScroll->value(), 500);
+    QCOMPARE(second->LedSpdLbl->text(), QStringLiteral("500"));
+    QCOMPARE(state.speedDialogArmed, qint16(1));
+    QVERIFY(!second->cmdRen->isEnabled());
+    QVERIFY(!second->cmdOK->isEnabled());
+
+    // Closing the clock closes the dialog too.
+    clock.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!clock.ledSpeedDialog());
+}
+
+QTEST_MAIN(SpeedDialogFromClockTest)
+#include "SpeedDialogFromClockTest.moc"
