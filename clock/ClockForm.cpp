@@ -7,6 +7,7 @@
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
+#include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"
@@ -16,8 +17,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -43,30 +42,6 @@ constexpr float DateFontSize = 14;
 constexpr int ZOrderWidth = 297;
 constexpr int ZOrderHeight = 255;
 
-QFont labelFont(float pointSize)
-{
-    // The Japanese proportional face first, then faces with Japanese glyphs
-    // and like metrics that a Linux desktop is likely to have. The first one
-    // installed is asked for by name: left to itself, the font matcher would
-    // put a Latin face in place of the missing first one.
-    static const QString face = [] {
-        const QStringList faces{QStringLiteral("ＭＳ Ｐゴシック"),  QStringLiteral("MS PGothic"),
-                                QStringLiteral("IPAPGothic"),       QStringLiteral("IPAGothic"),
-                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
-        for (const QString &f : faces) {
-            if (QFontDatabase::hasFamily(f))
-                return f;
-        }
-        return QString();
-    }();
-    QFont font;
-    if (!face.isEmpty())
-        font.setFamily(face);
-    font.setPointSizeF(pointSize);
-    font.setWeight(QFont::Normal);
-    return font;
-}
-
 // Twips to a whole number for the store: nearest, halves to the even
 // neighbour (the default rounding mode), clamped to what a number may hold.
 qint32 roundTwips(double twips)
@@ -82,14 +57,10 @@ qint32 roundTwips(double twips)
 // rather than cut off at both ends.
 void setLabelFont(QLabel *label, float pointSize)
 {
-    QFont font = labelFont(pointSize);
     const QString sample = label->objectName() == QLatin1String("TimeLBL")
                                ? QStringLiteral("00:00:00")
                                : QStringLiteral("00-00-0000");
-    const qreal needed = QFontMetricsF(font).horizontalAdvance(sample);
-    if (needed > label->width() && needed > 0)
-        font.setStretch(qMax(50, int(100 * label->width() / needed)));
-    label->setFont(font);
+    label->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), sample, label->width()));
 }
 
 void halveLabel(QLabel *label)

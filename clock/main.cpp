@@ -1,5 +1,6 @@
 #include "clock/ClockForm.h"
 #include "clock/ClockState.h"
+#include "platform/JapaneseFont.h"
 #include "platform/Platform.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminationWatcher.h"
@@ -18,6 +19,11 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.12"));
+
+    // Menus and message boxes in the same Japanese face as the clock's
+    // texts: the desktop's default face has no Japanese glyphs, and a
+    // second face loaded just for them costs memory and start-up time.
+    QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));
 
     // The toolkit's own texts (file dialog, standard buttons) in Japanese.
     QTranslator toolkitTexts;

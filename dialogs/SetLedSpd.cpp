@@ -3,7 +3,7 @@
 #include "assets/Images.h"
 #include "clock/ClockState.h"
 #include "clock/Pendulum.h"
-#include "dialogs/JapaneseFont.h"
+#include "platform/JapaneseFont.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 

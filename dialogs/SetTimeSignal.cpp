@@ -1,11 +1,10 @@
 #include "dialogs/SetTimeSignal.h"
 
 #include "clock/ClockState.h"
+#include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "settings/SettingsStore.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,32 +26,9 @@ constexpr int ClientHeight = 2415;
 
 const QString WaveFileTip = QStringLiteral("再生するサウンドファイル名を指定してください");
 
-// The dialog's face: a Japanese proportional one at 9 points, the first of
-// these that is installed; else the desktop's own.
-QFont dialogFont(const QFont &desktop) {
-    const QStringList faces{QStringLiteral("MS UI Gothic"), QStringLiteral("ＭＳ Ｐゴシック"),
-                            QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
-                            QStringLiteral("Noto Sans CJK JP")};
-    QFont font = desktop;
-    for (const QString &f : faces) {
-        if (QFontDatabase::hasFamily(f)) {
-            font.setFamily(f);
-            font.setPointSizeF(9);
-            break;
-        }
-    }
-    return font;
-}
-
 // A caption wider than its control is condensed to fit rather than cut off.
 void fitCaption(QAbstractButton *button, int chrome) {
-    QFont font = button->font();
-    const qreal needed = QFontMetricsF(font).horizontalAdvance(button->text());
-    const qreal room = button->width() - chrome;
-    if (needed > room && needed > 0 && room > 0) {
-        font.setStretch(qMax(60, int(100 * room / needed)));
-        button->setFont(font);
-    }
+    button->setFont(JapaneseFont::fitted(button->font(), button->text(), button->width() - chrome));
 }
 
 } // namespace
@@ -67,7 +43,8 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     setWindowTitle(QStringLiteral("時報設定"));
     setGeometry(px(ClientLeft), px(ClientTop), px(ClientWidth), px(ClientHeight));
     setFixedSize(px(ClientWidth), px(ClientHeight));
-    setFont(dialogFont(font()));
+    // A Japanese proportional face at 9 points, the dialogs' own size.
+    setFont(JapaneseFont::label(9));
     createControls();
     formLoad();
 }

@@ -3,7 +3,7 @@
 #include "assets/Images.h"
 #include "clock/ClockState.h"
 #include "dialogs/Emblem.h"
-#include "dialogs/JapaneseFont.h"
+#include "platform/JapaneseFont.h"
 
 #include <QHideEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "dialogs/VersionForm.h"
 #include "assets/Images.h"
 #include "clock/ClockState.h"
-#include "dialogs/JapaneseFont.h"
+#include "platform/JapaneseFont.h"
 
 #include <QLabel>
 #include <QPushButton>

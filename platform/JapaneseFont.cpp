@@ -1,4 +1,4 @@
-#include "dialogs/JapaneseFont.h"
+#include "platform/JapaneseFont.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>

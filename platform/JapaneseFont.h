@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-// The dialogs' label face: the Japanese proportional gothic the layout was
+// The face of the clock's texts: the Japanese proportional gothic the layout was
 // made for, or the first installed face with Japanese glyphs and like
 // metrics. Left to itself the font matcher would put a Latin face in place
 // of a missing Japanese one, so the face is chosen here by name.
