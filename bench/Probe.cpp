@@ -260,6 +260,15 @@ int main(int argc, char *argv[]) {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const auto after = sample(pid);
     const double measured = msSince(measureStart) / 1000.0;
+    // A program that ended leaves a zombie whose figures stopped counting.
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+        if (WIFSIGNALED(status))
+            die("the program was killed by signal " + std::to_string(WTERMSIG(status)) +
+                " while it was measured");
+        die("the program ended with status " + std::to_string(WEXITSTATUS(status)) +
+            " while it was measured");
+    }
     stop();
     if (!before || !after)
         die("the program ended while it was measured");
