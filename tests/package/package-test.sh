@@ -17,7 +17,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 # Only one package test on the machine at a time, whichever build tree runs it.
-exec 9>/run/lock/velmora-package-test.lock
+lockdir=/run/lock
+[ -d "$lockdir" ] || lockdir=/tmp
+exec 9>"$lockdir/velmora-package-test.lock"
 flock -w 600 9
 
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
