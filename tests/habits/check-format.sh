@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# check-format.sh SOURCE_DIR [--fix]: checks that every C++ source follows
+# .clang-format (exit 1 and the differences when not); --fix rewrites them.
+set -euo pipefail
+src=$1
+. "$(dirname "$0")/sources.sh"
+if ! git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "SKIP: $src is not a git checkout"
+    exit 77
+fi
+cd "$src"
+mapfile -t files < <(velmora_sources .)
+[ ${#files[@]} -gt 0 ] || { echo "FAIL: no C++ sources found under $src" >&2; exit 1; }
+if [ "${2:-}" = --fix ]; then
+    clang-format -i "${files[@]}"
+    exit 0
+fi
+if ! clang-format --dry-run --Werror "${files[@]}"; then
+    echo "FAIL: run 'cmake --build build --target format' (clang-format -i) and commit the result" >&2
+    exit 1
+fi

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# install-tree-test.sh BUILD_DIR: installs the build into a folder of its own
+# and checks what lands where: the three programs, a menu entry for the clock
+# and the delete tool but none for the migration tool, the icons in the
+# hicolor theme and the AppStream file, all naming each other consistently.
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Into a folder of its own, with the prefix the package uses.
+DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >"$tmp/log" 2>&1 \
+    || { cat "$tmp/log"; fail "cmake --install failed"; }
+root="$tmp/root/usr"
+
+for program in Zantor KivRDel KivRegM; do
+    [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
+done
+
+apps="$root/share/applications"
+entries=$(cd "$apps" && ls)
+[ "$entries" = "$(printf 'org.velmora.KivRDel.desktop\norg.velmora.Zantor.desktop')" ] \
+    || fail "menu entries are: $entries"
+if grep -l 'KivRegM' "$apps"/*.desktop; then
+    fail "the silent migration tool must not appear in the menu"
+fi
+
+# Each entry starts a program that is installed and shows an icon that is.
+for entry in "$apps"/*.desktop; do
+    exec_line=$(sed -n 's/^Exec=//p' "$entry")
+    [ -x "$root/bin/${exec_line%% *}" ] || fail "$(basename "$entry"): Exec=$exec_line is not installed"
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -f "$root/share/icons/hicolor/32x32/apps/$icon.png" ] \
+        || fail "$(basename "$entry"): Icon=$icon has no 32x32 picture"
+done
+grep -qx 'Name=Ｖｅｌｍｏｒａ' "$apps/org.velmora.Zantor.desktop" || fail "the clock's menu name"
+grep -Eq '^Categories=.*Clock;' "$apps/org.velmora.Zantor.desktop" || fail "the clock's categories"
+
+# The icon at 32 × 32 and whole multiples only; each file as large as its folder says.
+for dir in "$root"/share/icons/hicolor/*; do
+    size=$(basename "$dir")
+    [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || fail "icon folder $size"
+    px=${BASH_REMATCH[1]}
+    [ "$px" = "${BASH_REMATCH[2]}" ] && [ $((px % 32)) = 0 ] || fail "icon size $size"
+    file "$dir/apps/org.velmora.Zantor.png" | grep -q "PNG image data, $px x $px," \
+        || fail "$size icon is not a $px x $px PNG"
+done
+[ -f "$root/share/icons/hicolor/256x256/apps/org.velmora.Zantor.png" ] || fail "no 256x256 icon"
+
+# The AppStream file launches the clock's menu entry and names the programs.
+metainfo="$root/share/metainfo/org.velmora.Zantor.metainfo.xml"
+grep -q '<launchable type="desktop-id">org.velmora.Zantor.desktop</launchable>' "$metainfo" \
+    || fail "metainfo does not launch org.velmora.Zantor.desktop"
+for program in Zantor KivRDel KivRegM; do
+    grep -q "<binary>$program</binary>" "$metainfo" || fail "metainfo does not provide $program"
+done
+echo PASS
