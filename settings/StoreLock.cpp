@@ -1,0 +1,42 @@
+#include "settings/StoreLock.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+StoreLock::StoreLock(const QString &storeFile)
+    : m_lock(storeFile + QStringLiteral(".change.lock")) {
+    m_lock.setStaleLockTime(StaleMs);
+    acquire(m_lock, GiveUpMs);
+
+    // QSettings takes "<file>.lock" of its own while it writes, and waits for
+    // it with the long back-off. While we hold ours no process of ours holds
+    // that one, so one that is there was left by a process that was killed
+    // while writing: clear it here with the short stale time, before QSettings
+    // would wait up to half a minute for it.
+    const QString settingsLock = storeFile + QStringLiteral(".lock");
+    if (m_lock.isLocked() && QFileInfo::exists(settingsLock)) {
+        QLockFile leftover(settingsLock);
+        leftover.setStaleLockTime(StaleMs);
+        if (acquire(leftover, StaleMs + 1000))
+            leftover.unlock();
+    }
+}
+
+StoreLock::~StoreLock() {
+    if (m_lock.isLocked())
+        m_lock.unlock();
+}
+
+bool StoreLock::acquire(QLockFile &lock, int giveUpMs) {
+    const QDeadlineTimer deadline(giveUpMs);
+    for (;;) {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        // A little jitter so that two waiters do not keep colliding.
+        QThread::usleep(500 + QRandomGenerator::global()->bounded(1500));
+    }
+}
