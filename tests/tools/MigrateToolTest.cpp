@@ -1,0 +1,123 @@
+#include "tests/tools/StoreFile.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real KivRegM against a store of its own: what the store holds before
+// and after one run, and that a second run changes nothing.
+class MigrateToolTest : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        int exitCode = -1;
+        QByteArray output;
+    };
+
+    static Run runTool(const QString &home) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+        env.insert(QStringLiteral("HOME"), home);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral(KIVREGM_PATH), {});
+        if (!tool.waitForFinished(30000))
+            return {};
+        return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAll()};
+    }
+
+private slots:
+    void migrate_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("after");
+
+        const QStringList defaults{"Zantor/KivEnabled=0",
+                                   "Zantor/KivInterval=83",
+                                   "Zantor/SetPosition=0",
+                                   "Zantor/SetPositionLeft=1050",
+                                   "Zantor/SetPositionTop=1335",
+                                   "Zantor/Size=0",
+                                   "Zantor/Winpos=0"};
+
+        QTest::newRow("no store at all") << QByteArray() << QStringList{"<no file>"};
+        QTest::newRow("no Quellin")
+            << QByteArray("[Zantor]\nSize=1\n") << QStringList{"Zantor/Size=1"};
+        QTest::newRow("Install missing")
+            << QByteArray("[Quellin]\nWexInterval=200\n") << QStringList{"Quellin/WexInterval=200"};
+        QTest::newRow("Install in other case")
+            << QByteArray("[Quellin]\nInstall=yes\nSize=1\n")
+            << QStringList{"Quellin/Install=yes", "Quellin/Size=1"};
+        QTest::newRow("Install with a trailing blank")
+            << QByteArray("[Quellin]\nInstall=\"Yes \"\nSize=1\n")
+            << QStringList{"Quellin/Install=Yes ", "Quellin/Size=1"};
+        QTest::newRow("only the marker: every default arrives")
+            << QByteArray("[Quellin]\nInstall=Yes\n") << defaults;
+        QTest::newRow("old values pass through as text")
+            << QByteArray("[Quellin]\nInstall=Yes\nWexEnabled=1\nWexInterval=200\n"
+                          "SetPosition=1\nSetPositionLeft=-300\nSetPositionTop=40000\n"
+                          "Size=1\nWinpos=abc\n")
+            << QStringList{"Zantor/KivEnabled=1",
+                           "Zantor/KivInterval=200",
+                           "Zantor/SetPosition=1",
+                           "Zantor/SetPositionLeft=-300",
+                           "Zantor/SetPositionTop=40000",
+                           "Zantor/Size=1",
+                           "Zantor/Winpos=abc"};
+        QTest::newRow("an empty old value arrives empty")
+            << QByteArray("[Quellin]\nInstall=Yes\nSetPositionLeft=\nWexInterval=\n")
+            << QStringList{
+                   "Zantor/KivEnabled=0",     "Zantor/KivInterval=",        "Zantor/SetPosition=0",
+                   "Zantor/SetPositionLeft=", "Zantor/SetPositionTop=1335", "Zantor/Size=0",
+                   "Zantor/Winpos=0"};
+        QStringList kept = defaults;
+        kept << "Other/Keep=1"
+             << "Zantor/SoundMode=2"
+             << "Zantor/WaveFile=/a.wav";
+        kept.sort();
+        QTest::newRow("Zantor's values replaced, its other keys and other sections kept")
+            << QByteArray("[Quellin]\nInstall=Yes\n[Zantor]\nKivEnabled=1\nKivInterval=500\n"
+                          "SetPosition=1\nSetPositionLeft=10\nSetPositionTop=20\nSize=1\n"
+                          "Winpos=1\nSoundMode=2\nWaveFile=/a.wav\n[Other]\nKeep=1\n")
+            << kept;
+        QTest::newRow("keys outside the table go with the section")
+            << QByteArray("[Quellin]\nInstall=Yes\nSoundMode=2\nWaveFile=/old.wav\nExtra=1\n")
+            << defaults;
+    }
+    void migrate() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, after);
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        if (!before.isNull())
+            StoreFile::write(file, before);
+
+        const Run first = runTool(home.path());
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.output, QByteArray()); // nothing to see, on any channel
+        QCOMPARE(StoreFile::entries(file), after);
+
+        // A second run finds nothing to do and leaves the file as it is.
+        if (!QFile::exists(file)) {
+            QCOMPARE(runTool(home.path()).exitCode, 0);
+            QVERIFY(!QFile::exists(file));
+            return;
+        }
+        QFile f(file);
+        const QByteArray once = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.close();
+        const QDateTime changed = QFileInfo(file).lastModified();
+        const Run second = runTool(home.path());
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.output, QByteArray());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), once);
+        QCOMPARE(QFileInfo(file).lastModified(), changed);
+    }
+};
+
+QTEST_GUILESS_MAIN(MigrateToolTest)
+#include "MigrateToolTest.moc"
