@@ -1,4 +1,5 @@
 #include "tests/tools/StoreFile.h"
+#include "tests/tools/Unprivileged.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -15,7 +16,7 @@ class MigrateToolTest : public QObject {
         QByteArray output;
     };
 
-    static Run runTool(const QString &home) {
+    static Run runTool(const QString &home, const QStringList &prefix = {}) {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
@@ -24,7 +25,8 @@ class MigrateToolTest : public QObject {
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         tool.setProcessEnvironment(env);
         tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral(KIVREGM_PATH), {});
+        const QStringList command = prefix + QStringList{QStringLiteral(KIVREGM_PATH)};
+        tool.start(command.first(), command.mid(1));
         if (!tool.waitForFinished(30000))
             return {};
         return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAll()};
@@ -116,6 +118,39 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), once);
         QCOMPARE(QFileInfo(file).lastModified(), changed);
+    }
+
+    // A store the tool may not read or write: it stops, says so on standard
+    // error, exits non-zero and leaves the old settings with their marker.
+    void failingStore_data() {
+        QTest::addColumn<QFile::Permissions>("fileMode");
+        QTest::addColumn<QByteArray>("says");
+
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
+        QTest::newRow("folder and file read-only") << readable << QByteArray("KivEnabled");
+        QTest::newRow("file unreadable")
+            << (QFile::ReadOwner | QFile::WriteOwner) << QByteArray("読み取り");
+    }
+    void failingStore() {
+        QFETCH(QFile::Permissions, fileMode);
+        QFETCH(QByteArray, says);
+        const auto prefix = Unprivileged::prefix();
+        if (!prefix)
+            QSKIP("running as root without an unprivileged user to switch to");
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(file, "[Quellin]\nInstall=Yes\nWexInterval=200\n[Zantor]\nSize=1\n");
+        QFile::setPermissions(file, fileMode);
+        const QStringList before = StoreFile::entries(file);
+
+        const Run run = runTool(home.path(), *prefix);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.output.startsWith("KivRegM: "), run.output.constData());
+        QVERIFY2(run.output.contains(says), run.output.constData());
+        QVERIFY(run.output.contains(file.toUtf8()));
+        QCOMPARE(StoreFile::entries(file), before);
     }
 };
 
