@@ -38,6 +38,40 @@ bool isUtf8(const QByteArray &bytes) {
     return !decoder.hasError();
 }
 
+// Whether QSettings reads every line of |bytes|. QSettings says so itself only
+// the first time a process reads a file (it keeps what it read and reads again
+// only after the file changed), so the file is looked at here: UTF-8 text
+// (anything else would be written back mangled) and every line a [section], a
+// key=value, a ;comment or blank. Where this is stricter than QSettings (a
+// quoted value running over several lines, a line continued with a
+// backslash), a sound file is copied once more than needed, never less.
+bool parsesCleanly(const QByteArray &bytes) {
+    if (!isUtf8(bytes) || bytes.contains('\0'))
+        return false;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[')) {
+            if (!line.contains(']'))
+                return false;
+            continue;
+        }
+        if (!line.contains('=') || line.endsWith('\\'))
+            return false;
+        bool quoted = false;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == '\\')
+                ++i;
+            else if (line[i] == '"')
+                quoted = !quoted;
+        }
+        if (quoted)
+            return false;
+    }
+    return true;
+}
+
 // The text after "=" of |key| in |section| as it stands in the file, for a
 // value that QSettings turned into a list: a hand-written "a, b" or "a,b" is
 // the text the user wrote, not two values. Empty optional when not found.
@@ -190,12 +224,11 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
 }
 
 // The copy kept of |file| when it did not parse cleanly (|parsed| is what
-// QSettings said, and text that is not UTF-8 is damaged too: it would be
-// written back mangled); empty when it is sound, |file| itself when a copy was
-// needed but could not be made.
+// QSettings said, and the file itself is looked at too); empty when it is
+// sound, |file| itself when a copy was needed but could not be made.
 QString SettingsStore::keepCopyIfDamaged(const QString &file, Status parsed) const {
     const QByteArray bytes = contentsOf(file);
-    if (parsed != Status::FormatError && isUtf8(bytes))
+    if (parsed != Status::FormatError && parsesCleanly(bytes))
         return {};
     const QString copy = keepCopy(file, bytes);
     if (copy.isEmpty())

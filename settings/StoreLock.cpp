@@ -8,7 +8,9 @@
 StoreLock::StoreLock(const QString &storeFile)
     : m_lock(storeFile + QStringLiteral(".change.lock")) {
     m_lock.setStaleLockTime(StaleMs);
-    acquire(m_lock, GiveUpMs);
+    QLockFile next(storeFile + QStringLiteral(".change.next"));
+    next.setStaleLockTime(StaleMs);
+    acquire(m_lock, GiveUpMs, &next);
 
     // QSettings takes "<file>.lock" of its own while it writes, and waits for
     // it with the long back-off. While we hold ours no process of ours holds
@@ -29,13 +31,31 @@ StoreLock::~StoreLock() {
         m_lock.unlock();
 }
 
-bool StoreLock::acquire(QLockFile &lock, int giveUpMs) {
+bool StoreLock::acquire(QLockFile &lock, int giveUpMs, QLockFile *next) {
     const QDeadlineTimer deadline(giveUpMs);
+    const QDeadlineTimer queue(QueueMs);
+    auto giveUp = [next] {
+        if (next && next->isLocked())
+            next->unlock();
+        return false;
+    };
     for (;;) {
-        if (lock.tryLock(0))
-            return true;
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
-            return false;
+        // Waited long enough: ask to be next. Trying also clears a "next"
+        // left by a process that died.
+        if (next && !next->isLocked() && queue.hasExpired())
+            next->tryLock(0);
+        const bool myTurn = !next || next->isLocked() || !QFileInfo::exists(next->fileName());
+        if (myTurn) {
+            if (lock.tryLock(0)) {
+                if (next && next->isLocked())
+                    next->unlock();
+                return true;
+            }
+            if (lock.error() != QLockFile::LockFailedError)
+                return giveUp();
+        }
+        if (deadline.hasExpired())
+            return giveUp();
         // A little jitter so that two waiters do not keep colliding.
         QThread::usleep(500 + QRandomGenerator::global()->bounded(1500));
     }

@@ -10,14 +10,18 @@
 // replaced. Readers do not take it: the file is always replaced as a whole.
 //
 // A waiter polls every millisecond or two instead of backing off the way
-// QLockFile::lock() does (100 ms, doubling to several seconds), so a program
-// writing often cannot starve another one for seconds. A lock left behind by a
-// process that died is taken over at once; one whose owner cannot be told is
-// taken over after StaleMs.
+// QLockFile::lock() does (100 ms, doubling to several seconds). Polling alone
+// favours whoever happens to try at the right moment, so a waiter that has
+// waited longer than QueueMs also takes a second lock, "next": while someone
+// holds it, everybody else stands back, and the lock goes to the one that
+// waited. A program writing often thus cannot starve another. A lock left
+// behind by a process that died is taken over at once; one whose owner cannot
+// be told is taken over after StaleMs.
 class StoreLock {
 public:
     static constexpr int StaleMs = 3000;
     static constexpr int GiveUpMs = 10000;
+    static constexpr int QueueMs = 10;
 
     explicit StoreLock(const QString &storeFile);
     ~StoreLock();
@@ -30,7 +34,7 @@ public:
     bool isLocked() const { return m_lock.isLocked(); }
 
 private:
-    static bool acquire(QLockFile &lock, int giveUpMs);
+    static bool acquire(QLockFile &lock, int giveUpMs, QLockFile *next = nullptr);
 
     QLockFile m_lock;
 };
