@@ -103,7 +103,9 @@ QString textOf(const QVariant &value, const QString &file, const QString &sectio
 
 // Copies |bytes|, the contents of |file|, beside it. An earlier copy with the
 // same contents is used again, so a file that stays damaged is kept once.
-// Empty when no copy could be made.
+// A copy that could not be written whole is removed again. Empty when no
+// copy could be made. Called with the store's
+// lock held, so that no other process of ours picks the same name.
 QString keepCopy(const QString &file, const QByteArray &bytes) {
     const QString base = file + QStringLiteral(".damaged");
     for (int n = 1; n <= 100; ++n) {
@@ -114,16 +116,16 @@ QString keepCopy(const QString &file, const QByteArray &bytes) {
             continue;
         }
         QFile copy(name);
-        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(name))
-                continue; // another process made it a moment ago
+        if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return {};
+        const bool written = copy.write(bytes) == bytes.size() && copy.flush();
+        copy.close();
+        if (!written || copy.error() != QFileDevice::NoError) {
+            QFile::remove(name); // a copy that is not whole is no copy
             return {};
         }
-        if (copy.write(bytes) != bytes.size() || !copy.flush()) {
-            copy.remove();
-            return {};
-        }
-        copy.setPermissions(QFile::permissions(file) | QFile::ReadOwner | QFile::WriteOwner);
+        QFile::setPermissions(name,
+                              QFile::permissions(file) | QFile::ReadOwner | QFile::WriteOwner);
         return name;
     }
     return {};
@@ -301,8 +303,13 @@ SettingsStore::Status SettingsStore::check(const QString &application) const {
     if (status == Status::AccessError)
         return status;
     const QString file = settings->fileName();
-    if (keepCopyIfDamaged(file, status).isEmpty())
+    if (status == Status::Ok && parsesCleanly(contentsOf(file)))
         return Status::Ok;
+    // Damaged: look again under the lock, and keep the copy.
+    const StoreLock lock(file);
+    const QString copy = keepCopyIfDamaged(file, status);
+    if (copy.isEmpty())
+        return Status::Ok; // rewritten by another process in the meantime
     return Status::FormatError;
 }
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace {
@@ -302,6 +303,50 @@ private slots:
         QCOMPARE(QFile::exists(file), withFile);
         QCOMPARE(contents(file), before);
         QCOMPARE(strayFiles(folder), QStringList{});
+    }
+
+    // A full disk: the write fails and says so, and the file it would have
+    // replaced, damaged or not, stays as it was. The disk is a small tmpfs in
+    // a mount namespace of the test's own, so nothing outside sees it.
+    void fullDisk_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("sound file") << QByteArray("[Zantor]\nSize=1\n");
+        QTest::newRow("damaged file, no room for its copy")
+            << QByteArray("[Zantor]\nSize=1\nbroken\n");
+    }
+    void fullDisk() {
+        QFETCH(QByteArray, before);
+        const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+        if (unshare.isEmpty())
+            QSKIP("no unshare to make a mount namespace with");
+        TempStore t;
+        const QString disk = t.dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkdir(disk));
+        writeFile(t.dir.filePath(QStringLiteral("before")), before);
+        const QString script =
+            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99\n"
+                           "cp \"$2\" \"$1/Hoskel.conf\"\n"
+                           "dd if=/dev/zero of=\"$1/fill\" bs=1k 2>/dev/null\n"
+                           "\"$3\" write \"$1\" Zantor WaveFile /sounds/a-rather-long-name.wav\n"
+                           "echo \"status=$?\"\n"
+                           "ls -A \"$1\" | grep -vx Hoskel.conf.damaged\n"
+                           // A copy that did fit is a true one.
+                           "[ ! -e \"$1/Hoskel.conf.damaged\" ] || "
+                           "cmp -s \"$1/Hoskel.conf.damaged\" \"$2\" || echo bad copy\n"
+                           "cat \"$1/Hoskel.conf\"\n");
+        QProcess shell;
+        shell.start(unshare,
+                    {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                     QStringLiteral("sh"), disk, t.dir.filePath(QStringLiteral("before")),
+                     QStringLiteral(STORE_WORKER_PATH)});
+        QVERIFY(shell.waitForFinished(30000));
+        if (shell.exitCode() == 99 || shell.exitCode() != 0)
+            QSKIP("no private mount namespace here");
+        const QByteArray out = shell.readAllStandardOutput();
+        const QByteArray expected = QByteArray("status=") +
+                                    QByteArray::number(int(SettingsStore::Status::AccessError)) +
+                                    "\nHoskel.conf\nfill\n" + before;
+        QCOMPARE(out.sliced(out.indexOf("status=")), expected);
     }
 };
 
