@@ -44,9 +44,9 @@ QString waitForWindow(const QString &title) {
 
 } // namespace
 
-// The real KivRDel on a display of its own, answered the way a user would:
+// The real tools on a display of their own, answered the way a user would:
 // keys and mouse clicks through the X server.
-class DeleteToolDisplayTest : public QObject {
+class ToolsDisplayTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -123,7 +123,38 @@ private slots:
         if (exitCode != 0)
             QVERIFY(tool.readAllStandardError().contains("KivRDel: "));
     }
+
+    // KivRegM shows nothing, except when it fails and a display is there:
+    // then it says so in a message box as well as on standard error.
+    void migrationFailureIsShown() {
+        const auto prefix = Unprivileged::prefix();
+        if (!prefix)
+            QSKIP("running as root without an unprivileged user to switch to");
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(file, "[Quellin]\nInstall=Yes\n");
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        tool.setProcessEnvironment(env);
+        const QStringList command = *prefix + QStringList{QStringLiteral(KIVREGM_PATH)};
+        tool.start(command.first(), command.mid(1));
+        QVERIFY(tool.waitForStarted());
+        QVERIFY2(!waitForWindow(QStringLiteral("レジストリ移行")).isEmpty(),
+                 "the message did not appear");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(tool.readAllStandardError().startsWith("KivRegM: "));
+        QCOMPARE(StoreFile::entries(file), QStringList{"Quellin/Install=Yes"});
+    }
 };
 
-QTEST_GUILESS_MAIN(DeleteToolDisplayTest)
-#include "DeleteToolDisplayTest.moc"
+QTEST_GUILESS_MAIN(ToolsDisplayTest)
+#include "ToolsDisplayTest.moc"
