@@ -121,6 +121,19 @@ private slots:
         QCOMPARE(t.ended, answered ? QList<int>{0} : QList<int>{});
     }
 
+    // A file with lines that could not be read is copied before the delete
+    // writes over it, and the message says where the copy is.
+    void damagedStore() {
+        Tool t("[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
+        QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
+        QCOMPARE(t.entries(), QStringList{});
+        const QString copy = t.store.file() + QStringLiteral(".damaged");
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(t.messages.shown.size(), 1);
+        QVERIFY(t.messages.shown[0].startsWith(Done + u'\n'));
+        QVERIFY(t.messages.shown[0].contains(copy));
+    }
+
     // Closed by other means: nothing deleted, nothing said, the program ends.
     void closedOtherwise() {
         Tool t("[Quellin]\nInstall=Yes\n");

@@ -120,6 +120,24 @@ private slots:
         QCOMPARE(QFileInfo(file).lastModified(), changed);
     }
 
+    // Lines of the old layout that cannot be read are kept in a copy of the
+    // file, and the tool says where, on standard error only.
+    void damagedStore() {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        const QByteArray before = "[Quellin]\nInstall=Yes\nWexInterval=200\nbroken line\n";
+        StoreFile::write(file, before);
+        const Run run = runTool(home.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains((file + QStringLiteral(".damaged")).toUtf8()),
+                 run.output.constData());
+        QCOMPARE(StoreFile::entries(file).filter(QStringLiteral("KivInterval")),
+                 QStringList{"Zantor/KivInterval=200"});
+        QFile copy(file + QStringLiteral(".damaged"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), before);
+    }
+
     // A store the tool may not read or write: it stops, says so on standard
     // error, exits non-zero and leaves the old settings with their marker.
     void failingStore_data() {

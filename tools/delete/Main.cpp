@@ -110,6 +110,14 @@ void Main::DeleteAllSettings() {
         m_endProgram(1);
         return;
     }
-    m_messages.inform(this, MessageTitle, Done);
+    // A file that could not be read whole was copied before it was written.
+    const QString copy = m_store.damagedCopy();
+    m_messages.inform(this, MessageTitle,
+                      copy.isEmpty()
+                          ? Done
+                          : Done + QStringLiteral("\n\n設定ファイルの一部を読み取れなかった"
+                                                  "ため、削除前のファイルを %1 "
+                                                  "に残しました。")
+                                       .arg(copy));
     m_endProgram(0);
 }

@@ -38,8 +38,16 @@ int main(int argc, char *argv[]) {
         describe(app);
         SettingsStore store;
         Main form(store);
-        if (form.formLoad())
+        if (form.formLoad()) {
+            // Nothing to see, except where a damaged file was kept.
+            if (!store.damagedCopy().isEmpty())
+                QTextStream(stderr) << ProgramInfo::Name << ": "
+                                    << QStringLiteral("設定ファイルの一部を読み取れなかったため、"
+                                                      "元のファイルを %1 に残しました。")
+                                           .arg(store.damagedCopy())
+                                    << Qt::endl;
             return 0;
+        }
         failure = form.failure();
     }
 
