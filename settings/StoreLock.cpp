@@ -1,6 +1,7 @@
 #include "settings/StoreLock.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
@@ -8,6 +9,8 @@
 StoreLock::StoreLock(const QString &storeFile)
     : m_lock(storeFile + QStringLiteral(".change.lock")) {
     m_lock.setStaleLockTime(StaleMs);
+    // The first write of a new user creates the folder; the lock lives there.
+    QDir().mkpath(QFileInfo(storeFile).absolutePath());
     QLockFile next(storeFile + QStringLiteral(".change.next"));
     next.setStaleLockTime(StaleMs);
     acquire(m_lock, GiveUpMs, &next);
