@@ -188,6 +188,13 @@ template <typename Edit>
 SettingsStore::Status SettingsStore::change(const QString &application, Edit edit) {
     const QString file = location(application);
     const StoreLock lock(file);
+    // What this process read of the file before may be stale: QSettings keeps
+    // what it read under the size and time it saw, and a read that overlapped
+    // another process's write can file older contents under the newer file's
+    // size and time. Written on, that would undo the other write. A new time
+    // makes QSettings read again, now that no other change can come between.
+    if (const QFileInfo current(file); current.exists())
+        makeNewerThan(file, current.lastModified());
 
     // |parsed| holds the whole file as QSettings understood it. It stays open
     // until the end so that |settings| shares what it read instead of reading
