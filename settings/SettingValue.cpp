@@ -4,8 +4,7 @@
 
 namespace {
 
-std::optional<qint64> toInteger(QStringView text, qint64 min, qint64 max)
-{
+std::optional<qint64> toInteger(QStringView text, qint64 min, qint64 max) {
     text = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
@@ -35,26 +34,23 @@ std::optional<qint64> toInteger(QStringView text, qint64 min, qint64 max)
 
 namespace SettingValue {
 
-std::optional<qint16> toInt16(QStringView text)
-{
-    const auto v = toInteger(text, std::numeric_limits<qint16>::min(),
-                             std::numeric_limits<qint16>::max());
+std::optional<qint16> toInt16(QStringView text) {
+    const auto v =
+        toInteger(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     if (!v)
         return std::nullopt;
     return static_cast<qint16>(*v);
 }
 
-std::optional<qint32> toInt32(QStringView text)
-{
-    const auto v = toInteger(text, std::numeric_limits<qint32>::min(),
-                             std::numeric_limits<qint32>::max());
+std::optional<qint32> toInt32(QStringView text) {
+    const auto v =
+        toInteger(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     if (!v)
         return std::nullopt;
     return static_cast<qint32>(*v);
 }
 
-QString fromNumber(qint64 value)
-{
+QString fromNumber(qint64 value) {
     return QString::number(value);
 }
 

@@ -16,6 +16,16 @@ class QSettings;
 // $XDG_CONFIG_HOME/Hoskel.conf (~/.config/Hoskel.conf when XDG_CONFIG_HOME is
 // unset), one [group] per section; on Windows it is the registry key
 // HKEY_CURRENT_USER\Software\Hoskel.
+//
+// Several programs use the file at once. Every write or delete reads the file,
+// changes it and writes it back as a whole (a new file renamed over the old
+// one) while holding a lock that only such changes take, so a change never
+// loses another program's change and a reader never sees half a file.
+//
+// A file that does not parse cleanly (lines QSettings cannot read, or text
+// that is not UTF-8) would lose those lines on the next write. Before that
+// happens the file is copied as it is to <file>.damaged (or .damaged-2, ...),
+// and the user can be told where.
 class SettingsStore {
 public:
     enum class Status {
@@ -56,15 +66,29 @@ public:
     using FailureHandler = std::function<void(Status status, const QString &location)>;
     void setFailureHandler(FailureHandler handler);
 
+    // Called when a write or a delete found a file that did not parse cleanly
+    // and kept a copy of it at |copy| before writing over it.
+    using DamageHandler = std::function<void(const QString &location, const QString &copy)>;
+    void setDamageHandler(DamageHandler handler);
+
     // Whether the store of |application| can be read and parsed as it is now.
+    // When it cannot be parsed cleanly (FormatError) a copy of it is kept at
+    // once, see damagedCopy().
     Status check(const QString &application = Keys::Application) const;
     // Where the store of |application| lives, for messages to the user.
     QString location(const QString &application = Keys::Application) const;
+    // Where this object last kept a copy of a damaged file; empty when it
+    // never had to.
+    QString damagedCopy() const { return m_damagedCopy; }
 
 private:
     std::unique_ptr<QSettings> open(const QString &application) const;
-    Status reported(Status status, const QSettings &settings) const;
+    template <typename Edit> Status change(const QString &application, Edit edit);
+    QString keepCopyIfDamaged(const QString &file, Status parsed) const;
+    Status reported(Status status, const QString &location) const;
 
     QString m_folder;
     FailureHandler m_failureHandler;
+    DamageHandler m_damageHandler;
+    mutable QString m_damagedCopy;
 };

@@ -1,4 +1,66 @@
-int main()
-{
-    return 0;
+#include "tools/migrate/Main.h"
+#include "platform/Platform.h"
+#include "platform/UserMessages.h"
+#include "settings/SettingsStore.h"
+#include "tools/migrate/ProgramInfo.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTextStream>
+#include <QTranslator>
+
+namespace {
+
+void describe(QCoreApplication &app) {
+    QCoreApplication::setApplicationName(ProgramInfo::Name);
+    QCoreApplication::setApplicationVersion(ProgramInfo::Version);
+    app.setProperty("applicationDescription", ProgramInfo::Description);
+}
+
+// Whether a message box can be shown at all: the tool also runs where there
+// is no desktop (a login script, a package's maintainer script).
+bool displayAvailable() {
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.startsWith(u"offscreen") || platform.startsWith(u"minimal"))
+        return false;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    // The whole work needs no display: nothing is shown when it succeeds.
+    QString failure;
+    {
+        QCoreApplication app(argc, argv);
+        describe(app);
+        SettingsStore store;
+        Main form(store);
+        if (form.formLoad()) {
+            // Nothing to see, except where a damaged file was kept.
+            if (!store.damagedCopy().isEmpty())
+                QTextStream(stderr) << ProgramInfo::Name << ": "
+                                    << QStringLiteral("設定ファイルの一部を読み取れなかったため、"
+                                                      "元のファイルを %1 に残しました。")
+                                           .arg(store.damagedCopy())
+                                    << Qt::endl;
+            return 0;
+        }
+        failure = form.failure();
+    }
+
+    QTextStream(stderr) << ProgramInfo::Name << ": " << failure << Qt::endl;
+    if (displayAvailable()) {
+        Platform::choosePlatformPlugin();
+        QApplication app(argc, argv);
+        describe(app);
+        QTranslator toolkitTexts;
+        if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&toolkitTexts);
+        createUserMessages()->warn(nullptr, ProgramInfo::Caption, failure);
+    }
+    return 1;
 }

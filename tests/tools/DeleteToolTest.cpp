@@ -1,0 +1,148 @@
+#include "tests/support/FakeSoundPlayer.h"
+#include "tests/support/FakeUserMessages.h"
+#include "tests/support/TempStore.h"
+#include "tests/tools/StoreFile.h"
+#include "tools/delete/Main.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString Done =
+    QStringLiteral("inform:KivRegDelete:Ｖｅｌｍｏｒａのレジストリの削除を完了しました。");
+
+// The delete tool's window on a temporary store, with its sound and its
+// message boxes recorded and its end noted instead of ending the test.
+struct Tool {
+    explicit Tool(const QByteArray &file = {}) {
+        if (!file.isNull())
+            StoreFile::write(store.file(), file);
+        main.formLoad();
+        main.show();
+    }
+    QStringList entries() const { return StoreFile::entries(store.file()); }
+
+    TempStore store;
+    FakeSoundPlayer sound;
+    FakeUserMessages messages;
+    QList<int> ended;
+    Main main{{store.store, sound, messages, [this](int status) { ended << status; }}};
+};
+
+} // namespace
+
+// The window of KivRDel, driven in the test's own process.
+class DeleteToolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void window() {
+        Tool t;
+        QCOMPARE(t.sound.calls, QStringList{"beep"}); // once, at load
+        QCOMPARE(t.main.objectName(), QStringLiteral("Main"));
+        QCOMPARE(t.main.windowTitle(), QStringLiteral("Ostrand"));
+        QCOMPARE(t.main.size(), QSize(225, 73));
+        QCOMPARE(t.main.minimumSize(), t.main.maximumSize());
+        const Qt::WindowFlags flags = t.main.windowFlags();
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(t.main.Label1->text(),
+                 QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除します。よろしいですか？"));
+        QCOMPARE(t.main.cmdOK->text(), QStringLiteral("はい"));
+        QCOMPARE(t.main.cmdNo->text(), QStringLiteral("いいえ"));
+        QVERIFY(!t.main.cmdOK->isDefault());
+        QVERIFY(!t.main.cmdNo->isDefault());
+        QCOMPARE(t.main.focusWidget(), t.main.cmdOK);
+        QCOMPARE(t.main.cmdOK->nextInFocusChain(), t.main.cmdNo);
+        QVERIFY(t.messages.shown.isEmpty());
+        QVERIFY(t.ended.isEmpty());
+    }
+
+    // How the user answers, and what the store holds afterwards.
+    void answer_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("keys"); // pressed on the window as it opens
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("shown");
+
+        const QByteArray both = "[Quellin]\nInstall=Yes\n[Zantor]\nSize=1\n[Other]\nKeep=1\n";
+        QTest::newRow("はい, neither section") << QByteArray("[Other]\nKeep=1\n") << "click yes"
+                                               << QStringList{"Other/Keep=1"} << QStringList{Done};
+        QTest::newRow("はい, no store at all")
+            << QByteArray() << "click yes" << QStringList{"<no file>"} << QStringList{Done};
+        QTest::newRow("はい, only Quellin") << QByteArray("[Quellin]\nInstall=Yes\nSize=1\n")
+                                            << "click yes" << QStringList{} << QStringList{Done};
+        QTest::newRow("はい, only Zantor") << QByteArray("[Zantor]\nSize=1\nWaveFile=\n")
+                                           << "click yes" << QStringList{} << QStringList{Done};
+        QTest::newRow("はい, both")
+            << both << "click yes" << QStringList{"Other/Keep=1"} << QStringList{Done};
+        QTest::newRow("いいえ") << both << "click no"
+                                << QStringList{"Other/Keep=1", "Quellin/Install=Yes",
+                                               "Zantor/Size=1"}
+                                << QStringList{};
+        QTest::newRow("Enter on the focused はい")
+            << both << "Return" << QStringList{"Other/Keep=1"} << QStringList{Done};
+        QTest::newRow("Space on the focused はい")
+            << both << "Space" << QStringList{"Other/Keep=1"} << QStringList{Done};
+        QTest::newRow("Tab to いいえ, Enter")
+            << both << "Tab Return"
+            << QStringList{"Other/Keep=1", "Quellin/Install=Yes", "Zantor/Size=1"} << QStringList{};
+        QTest::newRow("Escape does nothing")
+            << both << "Escape"
+            << QStringList{"Other/Keep=1", "Quellin/Install=Yes", "Zantor/Size=1"} << QStringList{};
+    }
+    void answer() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, shown);
+        Tool t(before);
+        if (keys == u"click yes") {
+            QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
+        } else if (keys == u"click no") {
+            QTest::mouseClick(t.main.cmdNo, Qt::LeftButton);
+        } else {
+            for (const QString &key : keys.split(u' ')) {
+                const int code = key == u"Return"  ? Qt::Key_Return
+                                 : key == u"Space" ? Qt::Key_Space
+                                 : key == u"Tab"   ? Qt::Key_Tab
+                                                   : Qt::Key_Escape;
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                            : t.main.focusWidget(),
+                                Qt::Key(code));
+            }
+        }
+        QCOMPARE(t.entries(), after);
+        QCOMPARE(t.messages.shown, shown);
+        const bool answered = !shown.isEmpty() || keys.contains(u"no") || keys.contains(u"Tab");
+        QCOMPARE(t.ended, answered ? QList<int>{0} : QList<int>{});
+    }
+
+    // A file with lines that could not be read is copied before the delete
+    // writes over it, and the message says where the copy is.
+    void damagedStore() {
+        Tool t("[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
+        QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
+        QCOMPARE(t.entries(), QStringList{});
+        const QString copy = t.store.file() + QStringLiteral(".damaged");
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(t.messages.shown.size(), 1);
+        QVERIFY(t.messages.shown[0].startsWith(Done + u'\n'));
+        QVERIFY(t.messages.shown[0].contains(copy));
+    }
+
+    // Closed by other means: nothing deleted, nothing said, the program ends.
+    void closedOtherwise() {
+        Tool t("[Quellin]\nInstall=Yes\n");
+        t.main.close();
+        QCOMPARE(t.entries(), QStringList{"Quellin/Install=Yes"});
+        QVERIFY(t.messages.shown.isEmpty());
+        QCOMPARE(t.ended, QList<int>{0});
+    }
+};
+
+QTEST_MAIN(DeleteToolTest)
+#include "DeleteToolTest.moc"

@@ -1,0 +1,176 @@
+#include "tests/tools/StoreFile.h"
+#include "tests/tools/Unprivileged.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The real KivRegM against a store of its own: what the store holds before
+// and after one run, and that a second run changes nothing.
+class MigrateToolTest : public QObject {
+    Q_OBJECT
+
+    struct Run {
+        int exitCode = -1;
+        QByteArray output;
+    };
+
+    static Run runTool(const QString &home, const QStringList &prefix = {}) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
+        env.insert(QStringLiteral("HOME"), home);
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        tool.setProcessEnvironment(env);
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        const QStringList command = prefix + QStringList{QStringLiteral(KIVREGM_PATH)};
+        tool.start(command.first(), command.mid(1));
+        if (!tool.waitForFinished(30000))
+            return {};
+        return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1, tool.readAll()};
+    }
+
+private slots:
+    void migrate_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("after");
+
+        const QStringList defaults{"Zantor/KivEnabled=0",
+                                   "Zantor/KivInterval=83",
+                                   "Zantor/SetPosition=0",
+                                   "Zantor/SetPositionLeft=1050",
+                                   "Zantor/SetPositionTop=1335",
+                                   "Zantor/Size=0",
+                                   "Zantor/Winpos=0"};
+
+        QTest::newRow("no store at all") << QByteArray() << QStringList{"<no file>"};
+        QTest::newRow("no Quellin")
+            << QByteArray("[Zantor]\nSize=1\n") << QStringList{"Zantor/Size=1"};
+        QTest::newRow("Install missing")
+            << QByteArray("[Quellin]\nWexInterval=200\n") << QStringList{"Quellin/WexInterval=200"};
+        QTest::newRow("Install in other case")
+            << QByteArray("[Quellin]\nInstall=yes\nSize=1\n")
+            << QStringList{"Quellin/Install=yes", "Quellin/Size=1"};
+        QTest::newRow("Install with a trailing blank")
+            << QByteArray("[Quellin]\nInstall=\"Yes \"\nSize=1\n")
+            << QStringList{"Quellin/Install=Yes ", "Quellin/Size=1"};
+        QTest::newRow("only the marker: every default arrives")
+            << QByteArray("[Quellin]\nInstall=Yes\n") << defaults;
+        QTest::newRow("old values pass through as text")
+            << QByteArray("[Quellin]\nInstall=Yes\nWexEnabled=1\nWexInterval=200\n"
+                          "SetPosition=1\nSetPositionLeft=-300\nSetPositionTop=40000\n"
+                          "Size=1\nWinpos=abc\n")
+            << QStringList{"Zantor/KivEnabled=1",
+                           "Zantor/KivInterval=200",
+                           "Zantor/SetPosition=1",
+                           "Zantor/SetPositionLeft=-300",
+                           "Zantor/SetPositionTop=40000",
+                           "Zantor/Size=1",
+                           "Zantor/Winpos=abc"};
+        QTest::newRow("an empty old value arrives empty")
+            << QByteArray("[Quellin]\nInstall=Yes\nSetPositionLeft=\nWexInterval=\n")
+            << QStringList{
+                   "Zantor/KivEnabled=0",     "Zantor/KivInterval=",        "Zantor/SetPosition=0",
+                   "Zantor/SetPositionLeft=", "Zantor/SetPositionTop=1335", "Zantor/Size=0",
+                   "Zantor/Winpos=0"};
+        QStringList kept = defaults;
+        kept << "Other/Keep=1"
+             << "Zantor/SoundMode=2"
+             << "Zantor/WaveFile=/a.wav";
+        kept.sort();
+        QTest::newRow("Zantor's values replaced, its other keys and other sections kept")
+            << QByteArray("[Quellin]\nInstall=Yes\n[Zantor]\nKivEnabled=1\nKivInterval=500\n"
+                          "SetPosition=1\nSetPositionLeft=10\nSetPositionTop=20\nSize=1\n"
+                          "Winpos=1\nSoundMode=2\nWaveFile=/a.wav\n[Other]\nKeep=1\n")
+            << kept;
+        QTest::newRow("keys outside the table go with the section")
+            << QByteArray("[Quellin]\nInstall=Yes\nSoundMode=2\nWaveFile=/old.wav\nExtra=1\n")
+            << defaults;
+    }
+    void migrate() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, after);
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        if (!before.isNull())
+            StoreFile::write(file, before);
+
+        const Run first = runTool(home.path());
+        QCOMPARE(first.exitCode, 0);
+        QCOMPARE(first.output, QByteArray()); // nothing to see, on any channel
+        QCOMPARE(StoreFile::entries(file), after);
+
+        // A second run finds nothing to do and leaves the file as it is.
+        if (!QFile::exists(file)) {
+            QCOMPARE(runTool(home.path()).exitCode, 0);
+            QVERIFY(!QFile::exists(file));
+            return;
+        }
+        QFile f(file);
+        const QByteArray once = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.close();
+        const QDateTime changed = QFileInfo(file).lastModified();
+        const Run second = runTool(home.path());
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.output, QByteArray());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), once);
+        QCOMPARE(QFileInfo(file).lastModified(), changed);
+    }
+
+    // Lines of the old layout that cannot be read are kept in a copy of the
+    // file, and the tool says where, on standard error only.
+    void damagedStore() {
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        const QByteArray before = "[Quellin]\nInstall=Yes\nWexInterval=200\nbroken line\n";
+        StoreFile::write(file, before);
+        const Run run = runTool(home.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.output.contains((file + QStringLiteral(".damaged")).toUtf8()),
+                 run.output.constData());
+        QCOMPARE(StoreFile::entries(file).filter(QStringLiteral("KivInterval")),
+                 QStringList{"Zantor/KivInterval=200"});
+        QFile copy(file + QStringLiteral(".damaged"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), before);
+    }
+
+    // A store the tool may not read or write: it stops, says so on standard
+    // error, exits non-zero and leaves the old settings with their marker.
+    void failingStore_data() {
+        QTest::addColumn<QFile::Permissions>("fileMode");
+        QTest::addColumn<QByteArray>("says");
+
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
+        QTest::newRow("folder and file read-only") << readable << QByteArray("KivEnabled");
+        QTest::newRow("file unreadable")
+            << (QFile::ReadOwner | QFile::WriteOwner) << QByteArray("読み取り");
+    }
+    void failingStore() {
+        QFETCH(QFile::Permissions, fileMode);
+        QFETCH(QByteArray, says);
+        const auto prefix = Unprivileged::prefix();
+        if (!prefix)
+            QSKIP("running as root without an unprivileged user to switch to");
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(file, "[Quellin]\nInstall=Yes\nWexInterval=200\n[Zantor]\nSize=1\n");
+        QFile::setPermissions(file, fileMode);
+        const QStringList before = StoreFile::entries(file);
+
+        const Run run = runTool(home.path(), *prefix);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.output.startsWith("KivRegM: "), run.output.constData());
+        QVERIFY2(run.output.contains(says), run.output.constData());
+        QVERIFY(run.output.contains(file.toUtf8()));
+        QCOMPARE(StoreFile::entries(file), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(MigrateToolTest)
+#include "MigrateToolTest.moc"

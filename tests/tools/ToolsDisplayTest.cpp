@@ -1,0 +1,160 @@
+#include "tests/tools/StoreFile.h"
+#include "tests/tools/Unprivileged.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Runs xdotool and gives back what it printed, trimmed; empty on failure.
+QString xdotool(const QStringList &args, int timeoutMs = 10000) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+}
+
+QString activeWindow() {
+    return xdotool({QStringLiteral("getactivewindow")});
+}
+
+// Waits for the window with exactly |title| to appear and to have the focus.
+QString waitForWindow(const QString &title) {
+    const QString window =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
+                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$'})
+            .section(u'\n', 0, 0);
+    if (window.isEmpty())
+        return {};
+    QDeadlineTimer deadline(10000);
+    while (activeWindow() != window) {
+        if (deadline.hasExpired())
+            return {};
+        QTest::qWait(20); // the window manager gives it the focus
+    }
+    return window;
+}
+
+} // namespace
+
+// The real tools on a display of their own, answered the way a user would:
+// keys and mouse clicks through the X server.
+class ToolsDisplayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answer_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("unprivileged"); // on a store it may not write
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("exitCode");
+
+        const QStringList untouched{"Other/Keep=1", "Quellin/Install=Yes", "Zantor/Size=1"};
+        QTest::newRow("Enter on the focused はい")
+            << "Return" << false << QStringList{"Other/Keep=1"} << "KivRegDelete" << 0;
+        QTest::newRow("click on いいえ") << "click no" << false << untouched << "" << 0;
+        QTest::newRow("Tab to いいえ, Space") << "Tab space" << false << untouched << "" << 0;
+        QTest::newRow("はい on a store that cannot be written")
+            << "Return" << true << untouched << "KivRegDelete" << 1;
+    }
+    void answer() {
+        QFETCH(QString, answer);
+        QFETCH(bool, unprivileged);
+        QFETCH(QStringList, after);
+        QFETCH(QString, box);
+        QFETCH(int, exitCode);
+
+        QStringList command{QStringLiteral(KIVRDEL_PATH)};
+        if (unprivileged) {
+            const auto prefix = Unprivileged::prefix();
+            if (!prefix)
+                QSKIP("running as root without an unprivileged user to switch to");
+            command = *prefix + command;
+        }
+
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(file, "[Quellin]\nInstall=Yes\n[Zantor]\nSize=1\n[Other]\nKeep=1\n");
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (unprivileged)
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        tool.setProcessEnvironment(env);
+        tool.start(command.first(), command.mid(1));
+        QVERIFY(tool.waitForStarted());
+
+        const QString window = waitForWindow(QStringLiteral("Ostrand"));
+        QVERIFY2(!window.isEmpty(), "the question did not appear");
+        if (answer == u"click no") {
+            // いいえ is at 120, 40 and 97 x 25 pixels in the window.
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                     QStringLiteral("168"), QStringLiteral("52"), QStringLiteral("click"),
+                     QStringLiteral("1")});
+        } else {
+            xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
+                                QStringLiteral("50")} +
+                    answer.split(u' '));
+        }
+
+        if (!box.isEmpty()) {
+            QVERIFY2(!waitForWindow(box).isEmpty(), "the message did not appear");
+            // The window stays behind its message until the message is closed.
+            QCOMPARE(tool.state(), QProcess::Running);
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        }
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), exitCode);
+        QCOMPARE(StoreFile::entries(file), after);
+        if (exitCode != 0)
+            QVERIFY(tool.readAllStandardError().contains("KivRDel: "));
+    }
+
+    // KivRegM shows nothing, except when it fails and a display is there:
+    // then it says so in a message box as well as on standard error.
+    void migrationFailureIsShown() {
+        const auto prefix = Unprivileged::prefix();
+        if (!prefix)
+            QSKIP("running as root without an unprivileged user to switch to");
+        QTemporaryDir home;
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(file, "[Quellin]\nInstall=Yes\n");
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        tool.setProcessEnvironment(env);
+        const QStringList command = *prefix + QStringList{QStringLiteral(KIVREGM_PATH)};
+        tool.start(command.first(), command.mid(1));
+        QVERIFY(tool.waitForStarted());
+        QVERIFY2(!waitForWindow(QStringLiteral("レジストリ移行")).isEmpty(),
+                 "the message did not appear");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(tool.readAllStandardError().startsWith("KivRegM: "));
+        QCOMPARE(StoreFile::entries(file), QStringList{"Quellin/Install=Yes"});
+    }
+};
+
+QTEST_GUILESS_MAIN(ToolsDisplayTest)
+#include "ToolsDisplayTest.moc"

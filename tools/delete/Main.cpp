@@ -1,0 +1,123 @@
+#include "tools/delete/Main.h"
+
+#include "platform/SoundPlayer.h"
+#include "platform/UserMessages.h"
+#include "settings/SettingKey.h"
+#include "settings/SettingsStore.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextStream>
+
+namespace {
+
+const QString Caption = QStringLiteral("Ostrand");
+const QString Question = QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除します。よろしいですか？");
+const QString MessageTitle = QStringLiteral("KivRegDelete");
+const QString Done = QStringLiteral("Ｖｅｌｍｏｒａのレジストリの削除を完了しました。");
+
+// The Japanese proportional face, or one with like metrics that a Linux
+// desktop is likely to have.
+QFont labelFont() {
+    QFont font;
+    for (const QString &face : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
+                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")}) {
+        if (QFontDatabase::hasFamily(face)) {
+            font.setFamily(face);
+            break;
+        }
+    }
+    font.setPointSize(9);
+    return font;
+}
+
+QString failureText(const QString &location) {
+    return QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除できませんでした。\n\n"
+                          "理由: 設定ファイルまたはそのフォルダーに書き込めません"
+                          "（書き込みの権限がないか、ディスクがいっぱいです）。\n"
+                          "ファイル: %1")
+        .arg(location);
+}
+
+} // namespace
+
+Main::Main(const Services &services, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_store(services.store)
+    , m_sound(services.sound)
+    , m_messages(services.messages)
+    , m_endProgram(services.endProgram ? services.endProgram
+                                       : [](int status) { QCoreApplication::exit(status); }) {
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(Caption);
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(labelFont());
+
+    Label1 = new QLabel(Question, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 8, 225, 25);
+
+    // Enter works the focused button, as Space does; neither is the default.
+    cmdOK = new QPushButton(QStringLiteral("はい"), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->setGeometry(8, 40, 97, 25);
+    cmdOK->setAutoDefault(true);
+    cmdNo = new QPushButton(QStringLiteral("いいえ"), this);
+    cmdNo->setObjectName(QStringLiteral("cmdNo"));
+    cmdNo->setGeometry(120, 40, 97, 25);
+    cmdNo->setAutoDefault(true);
+
+    setTabOrder(cmdOK, cmdNo);
+    cmdOK->setFocus();
+
+    connect(cmdOK, &QPushButton::clicked, this, &Main::cmdOKClick);
+    connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
+}
+
+void Main::formLoad() {
+    m_sound.beep();
+}
+
+void Main::closeEvent(QCloseEvent *event) {
+    QWidget::closeEvent(event);
+    m_endProgram(0);
+}
+
+void Main::cmdOKClick() {
+    DeleteAllSettings();
+}
+
+void Main::cmdNoClick() {
+    m_endProgram(0);
+}
+
+void Main::DeleteAllSettings() {
+    // A section that is not there is nothing to delete. A store that cannot
+    // be written is another matter: saying "done" then would be untrue.
+    bool failed = false;
+    for (const QLatin1StringView section : {Keys::Old, Keys::Current}) {
+        const SettingsStore::Status status = m_store.deleteSection(section);
+        failed = failed || status == SettingsStore::Status::AccessError;
+    }
+    if (failed) {
+        const QString text = failureText(m_store.location());
+        QTextStream(stderr) << QStringLiteral("KivRDel") << ": " << text << Qt::endl;
+        m_messages.warn(this, MessageTitle, text);
+        m_endProgram(1);
+        return;
+    }
+    // A file that could not be read whole was copied before it was written.
+    const QString copy = m_store.damagedCopy();
+    m_messages.inform(this, MessageTitle,
+                      copy.isEmpty()
+                          ? Done
+                          : Done + QStringLiteral("\n\n設定ファイルの一部を読み取れなかった"
+                                                  "ため、削除前のファイルを %1 "
+                                                  "に残しました。")
+                                       .arg(copy));
+    m_endProgram(0);
+}

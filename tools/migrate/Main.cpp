@@ -1,0 +1,66 @@
+#include "tools/migrate/Main.h"
+
+#include "settings/SettingKey.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+const QString Marker = QStringLiteral("Yes");
+
+// Old key, read with its own default, and the key it becomes.
+const std::array<std::pair<SettingKey, SettingKey>, 7> CopyTable{{
+    {Keys::OldWexEnabled, Keys::KivEnabled},
+    {Keys::OldWexInterval, Keys::KivInterval},
+    {Keys::OldSetPosition, Keys::SetPosition},
+    {Keys::OldSetPositionLeft, Keys::SetPositionLeft},
+    {Keys::OldSetPositionTop, Keys::SetPositionTop},
+    {Keys::OldSize, Keys::Size},
+    {Keys::OldWinpos, Keys::Winpos},
+}};
+
+} // namespace
+
+Main::Main(SettingsStore &store)
+    : m_store(store) {}
+
+bool Main::formLoad() {
+    return MigrateOldSettings();
+}
+
+bool Main::MigrateOldSettings() {
+    // An unreadable store would read as one without old settings.
+    if (const auto status = m_store.check(); status == SettingsStore::Status::AccessError)
+        return fail(QStringLiteral("読み取り"), status);
+
+    if (m_store.read(Keys::OldInstall) != Marker)
+        return true;
+
+    for (const auto &[oldKey, newKey] : CopyTable) {
+        const QString value = m_store.read(oldKey);
+        if (const auto status = m_store.write(newKey, value); status != SettingsStore::Status::Ok)
+            return fail(QStringLiteral("%1/%2 の書き込み").arg(newKey.section, newKey.key), status);
+    }
+
+    // Gone already means the delete tool removed it in the meantime: the
+    // section is no longer there, which is all this step is for.
+    const auto status = m_store.deleteSection(Keys::Old);
+    if (status != SettingsStore::Status::Ok && status != SettingsStore::Status::NotFound)
+        return fail(QStringLiteral("%1 の削除").arg(Keys::Old), status);
+    return true;
+}
+
+bool Main::fail(const QString &what, SettingsStore::Status status) {
+    const QString reason =
+        status == SettingsStore::Status::AccessError
+            ? QStringLiteral("設定ファイルまたはそのフォルダーを読み書きできません"
+                             "（権限がないか、ディスクがいっぱいです）。")
+            : QStringLiteral("設定ファイルの内容が壊れています。");
+    m_failure = QStringLiteral("Ver1.07のレジストリを移行できませんでした（%1に失敗）。\n\n"
+                               "理由: %2\nファイル: %3\n\n"
+                               "旧バージョンの設定はそのまま残してあります。"
+                               "原因を取り除いてから、もう一度実行してください。")
+                    .arg(what, reason, m_store.location());
+    return false;
+}
