@@ -32,11 +32,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start) {
+double msSince(Clock::time_point start)
+{
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-[[noreturn]] void die(const std::string &what) {
+[[noreturn]] void die(const std::string &what)
+{
     std::fprintf(stderr, "velmora-probe: %s\n", what.c_str());
     std::exit(1);
 }
@@ -48,18 +50,20 @@ struct ProcessSample {
     long voluntaryAll = 0; // the same summed over all threads
 };
 
-long statusField(const std::string &path, const std::string &field) {
+long statusField(const std::string &path, const std::string &field)
+{
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.compare(0, field.size(), field) == 0 && line.size() > field.size() &&
-            line[field.size()] == ':')
+        if (line.compare(0, field.size(), field) == 0 && line.size() > field.size()
+            && line[field.size()] == ':')
             return std::atol(line.c_str() + field.size() + 1);
     }
     return -1;
 }
 
-std::optional<ProcessSample> sample(pid_t pid) {
+std::optional<ProcessSample> sample(pid_t pid)
+{
     const std::string proc = "/proc/" + std::to_string(pid);
     std::ifstream statFile(proc + "/stat");
     std::string stat;
@@ -95,7 +99,8 @@ std::optional<ProcessSample> sample(pid_t pid) {
     return s;
 }
 
-std::string windowName(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmName, xcb_atom_t utf8) {
+std::string windowName(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmName, xcb_atom_t utf8)
+{
     for (const auto &[atom, type] :
          {std::pair{netWmName, utf8},
           std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_GET_PROPERTY_TYPE_ANY)}}) {
@@ -112,7 +117,8 @@ std::string windowName(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmName
     return {};
 }
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name) {
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
     auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
     if (!reply)
         die(std::string("cannot intern ") + name);
@@ -122,7 +128,8 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name) {
 }
 
 // Whether the window shows |ink| beside some other colour.
-bool painted(xcb_connection_t *c, xcb_window_t w, uint32_t ink) {
+bool painted(xcb_connection_t *c, xcb_window_t w, uint32_t ink)
+{
     auto *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
     if (!geometry)
         return false;
@@ -154,7 +161,8 @@ bool painted(xcb_connection_t *c, xcb_window_t w, uint32_t ink) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     std::string title;
     uint32_t ink = 0;
     double settle = 1;
@@ -264,10 +272,10 @@ int main(int argc, char *argv[]) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
         if (WIFSIGNALED(status))
-            die("the program was killed by signal " + std::to_string(WTERMSIG(status)) +
-                " while it was measured");
-        die("the program ended with status " + std::to_string(WEXITSTATUS(status)) +
-            " while it was measured");
+            die("the program was killed by signal " + std::to_string(WTERMSIG(status))
+                + " while it was measured");
+        die("the program ended with status " + std::to_string(WEXITSTATUS(status))
+            + " while it was measured");
     }
     stop();
     if (!before || !after)

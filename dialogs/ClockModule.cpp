@@ -14,7 +14,8 @@ const QString Title = QStringLiteral("サウンドファイルの指定");
 // The toolkit's form of a filter, "description (patterns)", from one pair.
 // The description is shown as it stands; the pattern matches regardless of
 // letter case, as it does on the file systems the pairs were written for.
-QString toolkitFilter(const QString &description, const QString &pattern) {
+QString toolkitFilter(const QString &description, const QString &pattern)
+{
     QString anyCase;
     for (const QChar c : pattern) {
         if (c.isLetter() && c.toLower() != c.toUpper())
@@ -25,7 +26,8 @@ QString toolkitFilter(const QString &description, const QString &pattern) {
     return description + QStringLiteral(" (") + anyCase + u')';
 }
 
-QStringList toolkitFilters(const QString &filterText) {
+QStringList toolkitFilters(const QString &filterText)
+{
     QStringList parts = filterText.split(QChar(0));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -37,12 +39,14 @@ QStringList toolkitFilters(const QString &filterText) {
 }
 
 // The text of the time-signal dialog's file box, the dialog being the owner.
-QString waveFileBoxText(QWidget *ownerWindow) {
+QString waveFileBoxText(QWidget *ownerWindow)
+{
     auto *dialog = qobject_cast<SetTimeSignal *>(ownerWindow ? ownerWindow->window() : nullptr);
     return dialog && dialog->txtWaveFile ? dialog->txtWaveFile->text() : QString();
 }
 
-QString currentDirectory() {
+QString currentDirectory()
+{
     return QDir::toNativeSeparators(QDir::currentPath());
 }
 
@@ -52,7 +56,8 @@ namespace ClockModule {
 
 QString ChooseSoundFile(QWidget *ownerWindow, const QString &filterText,
                         const QString &initialDirectory, SoundPlayer &sound,
-                        const FileDialogRunner &run) {
+                        const FileDialogRunner &run)
+{
     SoundFileDialog dialog(sound, ownerWindow);
     dialog.setWindowTitle(Title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -74,7 +79,8 @@ QString ChooseSoundFile(QWidget *ownerWindow, const QString &filterText,
     return QDir::toNativeSeparators(files.first());
 }
 
-QString DirectoryOfPath(const QString &path) {
+QString DirectoryOfPath(const QString &path)
+{
     if (path.isEmpty())
         return currentDirectory();
 

@@ -14,7 +14,8 @@
 namespace {
 
 // Twips to pixels: 15 to a pixel.
-constexpr int px(int twips) {
+constexpr int px(int twips)
+{
     return twips / 15;
 }
 
@@ -27,7 +28,8 @@ constexpr int ClientHeight = 2415;
 const QString WaveFileTip = QStringLiteral("再生するサウンドファイル名を指定してください");
 
 // A caption wider than its control is condensed to fit rather than cut off.
-void fitCaption(QAbstractButton *button, int chrome) {
+void fitCaption(QAbstractButton *button, int chrome)
+{
     button->setFont(JapaneseFont::fitted(button->font(), button->text(), button->width() - chrome));
 }
 
@@ -38,7 +40,8 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_state(state)
     , m_store(store)
-    , m_sound(sound) {
+    , m_sound(sound)
+{
     setObjectName(QStringLiteral("SetTimeSignal"));
     setWindowTitle(QStringLiteral("時報設定"));
     setGeometry(px(ClientLeft), px(ClientTop), px(ClientWidth), px(ClientHeight));
@@ -49,7 +52,8 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     formLoad();
 }
 
-void SetTimeSignal::createControls() {
+void SetTimeSignal::createControls()
+{
     auto place = [](QWidget *w, const char *name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
         w->setGeometry(px(left), px(top), px(width), px(height));
@@ -92,8 +96,8 @@ void SetTimeSignal::createControls() {
     cmdCancel = button("cmdCancel", QStringLiteral("キャンセル"), 1920, 1920, 1695, 375,
                        QStringLiteral("設定をせずにこのウインドウを閉じます"));
 
-    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
-                          style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
+    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth)
+                          + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;
     for (QRadioButton *o : {OptTSigNo, OptTSigBeep, OptTSigWave})
         fitCaption(o, indicator);
     for (QPushButton *b : {cmdBeepTest, cmdWaveTest, cmdReferTo, cmdOK, cmdCancel})
@@ -116,11 +120,13 @@ void SetTimeSignal::createControls() {
     connect(cmdCancel, &QPushButton::clicked, this, &SetTimeSignal::cmdCancelClick);
 }
 
-void SetTimeSignal::setFileDialogRunner(ClockModule::FileDialogRunner runner) {
+void SetTimeSignal::setFileDialogRunner(ClockModule::FileDialogRunner runner)
+{
     m_fileDialogRunner = std::move(runner);
 }
 
-void SetTimeSignal::formLoad() {
+void SetTimeSignal::formLoad()
+{
     m_state.soundMode = m_store.readInt16(Keys::SoundMode);
     m_state.waveFile = m_store.read(Keys::WaveFile);
     txtWaveFile->setText(m_state.waveFile);
@@ -141,13 +147,15 @@ void SetTimeSignal::formLoad() {
 
 // --- the options ----------------------------------------------------------
 
-void SetTimeSignal::setButtons(bool beepTest, bool waveTest, bool referTo) {
+void SetTimeSignal::setButtons(bool beepTest, bool waveTest, bool referTo)
+{
     cmdBeepTest->setEnabled(beepTest);
     cmdWaveTest->setEnabled(waveTest);
     cmdReferTo->setEnabled(referTo);
 }
 
-void SetTimeSignal::OptTSigNoClick() {
+void SetTimeSignal::OptTSigNoClick()
+{
     if (!OptTSigNo->isChecked())
         return;
     setButtons(false, false, false);
@@ -157,7 +165,8 @@ void SetTimeSignal::OptTSigNoClick() {
     m_sound.stop();
 }
 
-void SetTimeSignal::OptTSigBeepClick() {
+void SetTimeSignal::OptTSigBeepClick()
+{
     if (!OptTSigBeep->isChecked())
         return;
     setButtons(true, false, false);
@@ -167,7 +176,8 @@ void SetTimeSignal::OptTSigBeepClick() {
     m_sound.stop();
 }
 
-void SetTimeSignal::OptTSigWaveClick() {
+void SetTimeSignal::OptTSigWaveClick()
+{
     if (!OptTSigWave->isChecked())
         return;
     setButtons(false, true, true);
@@ -187,7 +197,8 @@ void SetTimeSignal::OptTSigWaveClick() {
 //    highlight colour, which is what the active title bar's colour is
 //    closest to.
 // The laid-out box keeps the standard field colour, QPalette::Base.
-void SetTimeSignal::setBoxBackground(BoxBackground background) {
+void SetTimeSignal::setBoxBackground(BoxBackground background)
+{
     m_boxBackground = background;
     QPalette colours = palette();
     switch (background) {
@@ -210,7 +221,8 @@ void SetTimeSignal::setBoxBackground(BoxBackground background) {
     txtWaveFile->setPalette(colours);
 }
 
-void SetTimeSignal::changeEvent(QEvent *event) {
+void SetTimeSignal::changeEvent(QEvent *event)
+{
     QDialog::changeEvent(event);
     // A new colour scheme of the desktop reaches the box as well.
     if (event->type() == QEvent::PaletteChange && txtWaveFile)
@@ -219,15 +231,18 @@ void SetTimeSignal::changeEvent(QEvent *event) {
 
 // --- the buttons ----------------------------------------------------------
 
-void SetTimeSignal::cmdBeepTestClick() {
+void SetTimeSignal::cmdBeepTestClick()
+{
     m_sound.beep();
 }
 
-void SetTimeSignal::cmdWaveTestClick() {
+void SetTimeSignal::cmdWaveTestClick()
+{
     m_sound.play(txtWaveFile->text());
 }
 
-void SetTimeSignal::cmdReferToClick() {
+void SetTimeSignal::cmdReferToClick()
+{
     m_sound.stop();
     const QString filter =
         QStringLiteral("Waveﾌｧｲﾙ(*.WAV)") + QChar(0) + QStringLiteral("*.wav") + QChar(0);
@@ -236,7 +251,8 @@ void SetTimeSignal::cmdReferToClick() {
         ClockModule::ChooseSoundFile(this, filter, start, m_sound, m_fileDialogRunner));
 }
 
-void SetTimeSignal::cmdOKClick() {
+void SetTimeSignal::cmdOKClick()
+{
     if (OptTSigNo->isChecked()) {
         m_store.write(Keys::SoundMode, QStringLiteral("0"));
     } else if (OptTSigBeep->isChecked()) {
@@ -249,12 +265,14 @@ void SetTimeSignal::cmdOKClick() {
     m_sound.stop();
 }
 
-void SetTimeSignal::cmdCancelClick() {
+void SetTimeSignal::cmdCancelClick()
+{
     reject();
     m_sound.stop();
 }
 
-void SetTimeSignal::keyPressEvent(QKeyEvent *event) {
+void SetTimeSignal::keyPressEvent(QKeyEvent *event)
+{
     // The dialog has no cancel button: Escape does not close it.
     if (event->key() == Qt::Key_Escape) {
         event->ignore();

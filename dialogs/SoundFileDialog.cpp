@@ -26,7 +26,8 @@ constexpr int UnknownLengthMs = 2000;
 
 SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     : QFileDialog(parent)
-    , m_sound(sound) {
+    , m_sound(sound)
+{
     setOption(QFileDialog::DontUseNativeDialog, true);
 
     auto *pane = new QGroupBox(QStringLiteral("プレビュー"), this);
@@ -68,7 +69,8 @@ SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     showPreview(QString());
 }
 
-void SoundFileDialog::showPreview(const QString &path) {
+void SoundFileDialog::showPreview(const QString &path)
+{
     endPreviewSound();
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile()) {
@@ -87,7 +89,8 @@ void SoundFileDialog::showPreview(const QString &path) {
     previewPlay->setEnabled(true);
 }
 
-void SoundFileDialog::previewPlayClick() {
+void SoundFileDialog::previewPlayClick()
+{
     if (m_playing) {
         endPreviewSound();
         return;
@@ -101,7 +104,8 @@ void SoundFileDialog::previewPlayClick() {
     m_playEnd->start(length >= 0 ? int(qMin<qint64>(length, 3600 * 1000)) + 100 : UnknownLengthMs);
 }
 
-void SoundFileDialog::endPreviewSound() {
+void SoundFileDialog::endPreviewSound()
+{
     if (!m_playing)
         return;
     m_playEnd->stop();
@@ -110,7 +114,8 @@ void SoundFileDialog::endPreviewSound() {
     previewPlay->setText(PlayText);
 }
 
-void SoundFileDialog::done(int result) {
+void SoundFileDialog::done(int result)
+{
     endPreviewSound();
     QFileDialog::done(result);
 }

@@ -5,15 +5,18 @@
 
 namespace {
 
-quint16 u16(const char *p) {
+quint16 u16(const char *p)
+{
     return qFromLittleEndian<quint16>(p);
 }
 
-quint32 u32(const char *p) {
+quint32 u32(const char *p)
+{
     return qFromLittleEndian<quint32>(p);
 }
 
-QString formatName(int tag) {
+QString formatName(int tag)
+{
     switch (tag) {
     case 1:
         return QStringLiteral("PCM");
@@ -36,14 +39,15 @@ QString formatName(int tag) {
 
 } // namespace
 
-SoundFileInfo SoundFileInfo::read(const QString &path) {
+SoundFileInfo SoundFileInfo::read(const QString &path)
+{
     SoundFileInfo info;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return info;
     char head[12];
-    if (file.read(head, 12) != 12 || qstrncmp(head, "RIFF", 4) != 0 ||
-        qstrncmp(head + 8, "WAVE", 4) != 0)
+    if (file.read(head, 12) != 12 || qstrncmp(head, "RIFF", 4) != 0
+        || qstrncmp(head + 8, "WAVE", 4) != 0)
         return info;
 
     bool haveFormat = false;
@@ -84,7 +88,8 @@ SoundFileInfo SoundFileInfo::read(const QString &path) {
     return info;
 }
 
-QString SoundFileInfo::formatText() const {
+QString SoundFileInfo::formatText() const
+{
     if (!valid)
         return QStringLiteral("不明な形式");
     QString text = formatName(formatTag);
@@ -100,7 +105,8 @@ QString SoundFileInfo::formatText() const {
     return text;
 }
 
-QString SoundFileInfo::durationText() const {
+QString SoundFileInfo::durationText() const
+{
     if (durationMs < 0)
         return QStringLiteral("不明");
     return QStringLiteral("%1 秒").arg(durationMs / 1000.0, 0, 'f', 2);

@@ -6,7 +6,8 @@
 #include <QString>
 #include <cstdio>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     if (argc != 4) {
         std::fprintf(stderr, "usage: scale-icon SOURCE FACTOR OUTPUT\n");
         return 2;

@@ -11,7 +11,8 @@
 #include <mutex>
 #include <thread>
 
-static void initSounds() {
+static void initSounds()
+{
     Q_INIT_RESOURCE(sounds);
 }
 
@@ -42,7 +43,8 @@ struct CanberraSoundPlayer::Worker {
     ca_context *context = nullptr;
     std::unique_ptr<QTemporaryFile> ownBeep;
 
-    void post(Request request) {
+    void post(Request request)
+    {
         {
             std::lock_guard lock(mutex);
             queue.push_back(std::move(request));
@@ -50,7 +52,8 @@ struct CanberraSoundPlayer::Worker {
         wake.notify_one();
     }
 
-    void run() {
+    void run()
+    {
         for (;;) {
             Request request;
             {
@@ -71,7 +74,8 @@ struct CanberraSoundPlayer::Worker {
         finished.notify_all();
     }
 
-    bool open() {
+    bool open()
+    {
         if (context)
             return true;
         if (ca_context_create(&context) != CA_SUCCESS) {
@@ -87,7 +91,8 @@ struct CanberraSoundPlayer::Worker {
         return true;
     }
 
-    void close() {
+    void close()
+    {
         if (context)
             ca_context_destroy(context);
         context = nullptr;
@@ -95,7 +100,8 @@ struct CanberraSoundPlayer::Worker {
 
     // Runs |attempt| on an open context; once more on a fresh connection when
     // the server went away in between.
-    template <typename Attempt> int withContext(Attempt attempt) {
+    template <typename Attempt> int withContext(Attempt attempt)
+    {
         if (!open())
             return CA_ERROR_NODRIVER;
         int result = attempt();
@@ -108,7 +114,8 @@ struct CanberraSoundPlayer::Worker {
         return result;
     }
 
-    int playFile(uint32_t id, const char *path) {
+    int playFile(uint32_t id, const char *path)
+    {
         return withContext([&] {
             return ca_context_play(context, id, CA_PROP_MEDIA_FILENAME, path,
                                    CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
@@ -116,7 +123,8 @@ struct CanberraSoundPlayer::Worker {
     }
 
     // The theme's bell, or our own beep where no theme has one.
-    void playBell(uint32_t id) {
+    void playBell(uint32_t id)
+    {
         const int result = withContext([&] {
             return ca_context_play(context, id, CA_PROP_EVENT_ID, BellEvent,
                                    CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
@@ -128,12 +136,13 @@ struct CanberraSoundPlayer::Worker {
         }
     }
 
-    QByteArray ownBeepFile() {
+    QByteArray ownBeepFile()
+    {
         if (!ownBeep) {
             initSounds();
             QFile source(QStringLiteral(":/sounds/beep.wav"));
-            auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() +
-                                                         QStringLiteral("/zantor-beep-XXXXXX.wav"));
+            auto file = std::make_unique<QTemporaryFile>(
+                QDir::tempPath() + QStringLiteral("/zantor-beep-XXXXXX.wav"));
             if (!source.open(QIODevice::ReadOnly) || !file->open())
                 return {};
             file->write(source.readAll());
@@ -143,7 +152,8 @@ struct CanberraSoundPlayer::Worker {
         return QFile::encodeName(ownBeep->fileName());
     }
 
-    void handle(const Request &request) {
+    void handle(const Request &request)
+    {
         switch (request.kind) {
         case Request::Play: {
             if (context)
@@ -151,8 +161,8 @@ struct CanberraSoundPlayer::Worker {
             const int result = playFile(FileSoundId, request.path.constData());
             // A file that is missing or cannot be decoded plays the default
             // sound; without a sound server there is nothing to play at all.
-            if (result != CA_SUCCESS && result != CA_ERROR_NODRIVER &&
-                result != CA_ERROR_DISCONNECTED)
+            if (result != CA_SUCCESS && result != CA_ERROR_NODRIVER
+                && result != CA_ERROR_DISCONNECTED)
                 playBell(FileSoundId);
             break;
         }
@@ -172,11 +182,13 @@ struct CanberraSoundPlayer::Worker {
 };
 
 CanberraSoundPlayer::CanberraSoundPlayer()
-    : m_worker(std::make_shared<Worker>()) {
+    : m_worker(std::make_shared<Worker>())
+{
     std::thread([worker = m_worker] { worker->run(); }).detach();
 }
 
-CanberraSoundPlayer::~CanberraSoundPlayer() {
+CanberraSoundPlayer::~CanberraSoundPlayer()
+{
     // Ending the program must not wait for a sound server that does not
     // answer: after a short while the worker is left to the end of the process.
     m_worker->post({Request::Quit, {}});
@@ -185,14 +197,17 @@ CanberraSoundPlayer::~CanberraSoundPlayer() {
                                 [this] { return m_worker->done; });
 }
 
-void CanberraSoundPlayer::play(const QString &path) {
+void CanberraSoundPlayer::play(const QString &path)
+{
     m_worker->post({Request::Play, QFile::encodeName(path)});
 }
 
-void CanberraSoundPlayer::stop() {
+void CanberraSoundPlayer::stop()
+{
     m_worker->post({Request::Stop, {}});
 }
 
-void CanberraSoundPlayer::beep() {
+void CanberraSoundPlayer::beep()
+{
     m_worker->post({Request::Beep, {}});
 }

@@ -22,7 +22,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<SoundPlayer> createSoundPlayer() {
+std::unique_ptr<SoundPlayer> createSoundPlayer()
+{
 #ifdef Q_OS_LINUX
     return std::make_unique<CanberraSoundPlayer>();
 #else

@@ -4,7 +4,8 @@
 
 namespace {
 
-std::optional<qint64> toInteger(QStringView text, qint64 min, qint64 max) {
+std::optional<qint64> toInteger(QStringView text, qint64 min, qint64 max)
+{
     text = text.trimmed();
     qsizetype i = 0;
     bool negative = false;
@@ -34,7 +35,8 @@ std::optional<qint64> toInteger(QStringView text, qint64 min, qint64 max) {
 
 namespace SettingValue {
 
-std::optional<qint16> toInt16(QStringView text) {
+std::optional<qint16> toInt16(QStringView text)
+{
     const auto v =
         toInteger(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
     if (!v)
@@ -42,7 +44,8 @@ std::optional<qint16> toInt16(QStringView text) {
     return static_cast<qint16>(*v);
 }
 
-std::optional<qint32> toInt32(QStringView text) {
+std::optional<qint32> toInt32(QStringView text)
+{
     const auto v =
         toInteger(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     if (!v)
@@ -50,7 +53,8 @@ std::optional<qint32> toInt32(QStringView text) {
     return static_cast<qint32>(*v);
 }
 
-QString fromNumber(qint64 value) {
+QString fromNumber(qint64 value)
+{
     return QString::number(value);
 }
 

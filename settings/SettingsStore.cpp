@@ -13,7 +13,8 @@
 
 namespace {
 
-SettingsStore::Status statusOf(const QSettings &settings) {
+SettingsStore::Status statusOf(const QSettings &settings)
+{
     switch (settings.status()) {
     case QSettings::NoError:
         return SettingsStore::Status::Ok;
@@ -25,14 +26,16 @@ SettingsStore::Status statusOf(const QSettings &settings) {
     return SettingsStore::Status::AccessError;
 }
 
-QByteArray contentsOf(const QString &file) {
+QByteArray contentsOf(const QString &file)
+{
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
 }
 
-bool isUtf8(const QByteArray &bytes) {
+bool isUtf8(const QByteArray &bytes)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder(bytes);
     return !decoder.hasError();
@@ -45,7 +48,8 @@ bool isUtf8(const QByteArray &bytes) {
 // key=value, a ;comment or blank. Where this is stricter than QSettings (a
 // quoted value running over several lines, a line continued with a
 // backslash), a sound file is copied once more than needed, never less.
-bool parsesCleanly(const QByteArray &bytes) {
+bool parsesCleanly(const QByteArray &bytes)
+{
     if (!isUtf8(bytes) || bytes.contains('\0'))
         return false;
     for (const QByteArray &raw : bytes.split('\n')) {
@@ -75,8 +79,8 @@ bool parsesCleanly(const QByteArray &bytes) {
 // The text after "=" of |key| in |section| as it stands in the file, for a
 // value that QSettings turned into a list: a hand-written "a, b" or "a,b" is
 // the text the user wrote, not two values. Empty optional when not found.
-std::optional<QString> writtenText(const QString &file, const QString &section,
-                                   const QString &key) {
+std::optional<QString> writtenText(const QString &file, const QString &section, const QString &key)
+{
     const QString text = QString::fromUtf8(contentsOf(file));
     std::optional<QString> found;
     QStringView current;
@@ -95,7 +99,8 @@ std::optional<QString> writtenText(const QString &file, const QString &section,
 }
 
 QString textOf(const QVariant &value, const QString &file, const QString &section,
-               const QString &key) {
+               const QString &key)
+{
     if (value.typeId() != QMetaType::QStringList)
         return value.toString();
     return writtenText(file, section, key).value_or(value.toStringList().join(u", "));
@@ -106,7 +111,8 @@ QString textOf(const QVariant &value, const QString &file, const QString &sectio
 // A copy that could not be written whole is removed again. Empty when no
 // copy could be made. Called with the store's
 // lock held, so that no other process of ours picks the same name.
-QString keepCopy(const QString &file, const QByteArray &bytes) {
+QString keepCopy(const QString &file, const QByteArray &bytes)
+{
     const QString base = file + QStringLiteral(".damaged");
     for (int n = 1; n <= 100; ++n) {
         const QString name = n == 1 ? base : base + u'-' + QString::number(n);
@@ -137,7 +143,8 @@ QString keepCopy(const QString &file, const QByteArray &bytes) {
 // and the same time would leave other processes working on what they read
 // before, and their next write would undo this one. So every write leaves a
 // time later than that of the file it replaced.
-void makeNewerThan(const QString &file, const QDateTime &previous) {
+void makeNewerThan(const QString &file, const QDateTime &previous)
+{
     if (!previous.isValid())
         return;
     const QDateTime now = QFileInfo(file).lastModified();
@@ -149,7 +156,8 @@ void makeNewerThan(const QString &file, const QDateTime &previous) {
 }
 
 template <typename Int, typename Convert>
-Int readNumber(const SettingsStore &store, const SettingKey &key, Convert convert) {
+Int readNumber(const SettingsStore &store, const SettingKey &key, Convert convert)
+{
     const QString text = store.read(key);
     if (const auto value = convert(text))
         return *value;
@@ -163,9 +171,11 @@ Int readNumber(const SettingsStore &store, const SettingKey &key, Convert conver
 SettingsStore::SettingsStore() = default;
 
 SettingsStore::SettingsStore(const QString &folder)
-    : m_folder(folder) {}
+    : m_folder(folder)
+{}
 
-std::unique_ptr<QSettings> SettingsStore::open(const QString &application) const {
+std::unique_ptr<QSettings> SettingsStore::open(const QString &application) const
+{
     if (m_folder.isEmpty())
         return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                            application);
@@ -174,7 +184,8 @@ std::unique_ptr<QSettings> SettingsStore::open(const QString &application) const
 }
 
 QString SettingsStore::readSetting(const QString &application, const QString &section,
-                                   const QString &key, const QString &defaultValue) const {
+                                   const QString &key, const QString &defaultValue) const
+{
     const auto settings = open(application);
     settings->beginGroup(section);
     if (!settings->contains(key))
@@ -185,7 +196,8 @@ QString SettingsStore::readSetting(const QString &application, const QString &se
 // Runs |edit| on the file as it is now, with no other change in between, and
 // writes the result back.
 template <typename Edit>
-SettingsStore::Status SettingsStore::change(const QString &application, Edit edit) {
+SettingsStore::Status SettingsStore::change(const QString &application, Edit edit)
+{
     const QString file = location(application);
     const StoreLock lock(file);
     // What this process read of the file before may be stale: QSettings keeps
@@ -235,7 +247,8 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
 // The copy kept of |file| when it did not parse cleanly (|parsed| is what
 // QSettings said, and the file itself is looked at too); empty when it is
 // sound, |file| itself when a copy was needed but could not be made.
-QString SettingsStore::keepCopyIfDamaged(const QString &file, Status parsed) const {
+QString SettingsStore::keepCopyIfDamaged(const QString &file, Status parsed) const
+{
     const QByteArray bytes = contentsOf(file);
     if (parsed != Status::FormatError && parsesCleanly(bytes))
         return {};
@@ -248,7 +261,8 @@ QString SettingsStore::keepCopyIfDamaged(const QString &file, Status parsed) con
 
 SettingsStore::Status SettingsStore::writeSetting(const QString &application,
                                                   const QString &section, const QString &key,
-                                                  const QString &value) {
+                                                  const QString &value)
+{
     return change(application, [&](QSettings &settings) {
         settings.beginGroup(section);
         settings.setValue(key, value);
@@ -258,7 +272,8 @@ SettingsStore::Status SettingsStore::writeSetting(const QString &application,
 }
 
 SettingsStore::Status SettingsStore::deleteSection(const QString &application,
-                                                   const QString &section) {
+                                                   const QString &section)
+{
     return change(application, [&](QSettings &settings) {
         if (!settings.childGroups().contains(section))
             return Status::NotFound;
@@ -267,43 +282,52 @@ SettingsStore::Status SettingsStore::deleteSection(const QString &application,
     });
 }
 
-void SettingsStore::setFailureHandler(FailureHandler handler) {
+void SettingsStore::setFailureHandler(FailureHandler handler)
+{
     m_failureHandler = std::move(handler);
 }
 
-void SettingsStore::setDamageHandler(DamageHandler handler) {
+void SettingsStore::setDamageHandler(DamageHandler handler)
+{
     m_damageHandler = std::move(handler);
 }
 
-SettingsStore::Status SettingsStore::reported(Status status, const QString &location) const {
+SettingsStore::Status SettingsStore::reported(Status status, const QString &location) const
+{
     if (status != Status::Ok && status != Status::NotFound && m_failureHandler)
         m_failureHandler(status, location);
     return status;
 }
 
-QString SettingsStore::read(const SettingKey &key) const {
+QString SettingsStore::read(const SettingKey &key) const
+{
     return readSetting(Keys::Application, key.section, key.key, key.defaultValue);
 }
 
-SettingsStore::Status SettingsStore::write(const SettingKey &key, const QString &value) {
+SettingsStore::Status SettingsStore::write(const SettingKey &key, const QString &value)
+{
     return writeSetting(Keys::Application, key.section, key.key, value);
 }
 
-SettingsStore::Status SettingsStore::deleteSection(QLatin1StringView section) {
+SettingsStore::Status SettingsStore::deleteSection(QLatin1StringView section)
+{
     return deleteSection(Keys::Application, section);
 }
 
-qint16 SettingsStore::readInt16(const SettingKey &key) const {
+qint16 SettingsStore::readInt16(const SettingKey &key) const
+{
     return readNumber<qint16>(*this, key,
                               [](const QString &t) { return SettingValue::toInt16(t); });
 }
 
-qint32 SettingsStore::readInt32(const SettingKey &key) const {
+qint32 SettingsStore::readInt32(const SettingKey &key) const
+{
     return readNumber<qint32>(*this, key,
                               [](const QString &t) { return SettingValue::toInt32(t); });
 }
 
-SettingsStore::Status SettingsStore::check(const QString &application) const {
+SettingsStore::Status SettingsStore::check(const QString &application) const
+{
     const auto settings = open(application);
     settings->allKeys();
     const Status status = statusOf(*settings);
@@ -320,6 +344,7 @@ SettingsStore::Status SettingsStore::check(const QString &application) const {
     return Status::FormatError;
 }
 
-QString SettingsStore::location(const QString &application) const {
+QString SettingsStore::location(const QString &application) const
+{
     return open(application)->fileName();
 }

@@ -7,7 +7,8 @@
 #include <QThread>
 
 StoreLock::StoreLock(const QString &storeFile)
-    : m_lock(storeFile + QStringLiteral(".change.lock")) {
+    : m_lock(storeFile + QStringLiteral(".change.lock"))
+{
     m_lock.setStaleLockTime(StaleMs);
     // The first write of a new user creates the folder; the lock lives there.
     QDir().mkpath(QFileInfo(storeFile).absolutePath());
@@ -29,12 +30,14 @@ StoreLock::StoreLock(const QString &storeFile)
     }
 }
 
-StoreLock::~StoreLock() {
+StoreLock::~StoreLock()
+{
     if (m_lock.isLocked())
         m_lock.unlock();
 }
 
-bool StoreLock::acquire(QLockFile &lock, int giveUpMs, QLockFile *next) {
+bool StoreLock::acquire(QLockFile &lock, int giveUpMs, QLockFile *next)
+{
     const QDeadlineTimer deadline(giveUpMs);
     const QDeadlineTimer queue(QueueMs);
     auto giveUp = [next] {
@@ -45,8 +48,9 @@ bool StoreLock::acquire(QLockFile &lock, int giveUpMs, QLockFile *next) {
     for (;;) {
         // Waited long enough: ask to be next. Trying also clears a "next"
         // left by a process that died.
+        // Whether that worked shows in next->isLocked() just below.
         if (next && !next->isLocked() && queue.hasExpired())
-            next->tryLock(0);
+            static_cast<void>(next->tryLock(0));
         const bool myTurn = !next || next->isLocked() || !QFileInfo::exists(next->fileName());
         if (myTurn) {
             if (lock.tryLock(0)) {

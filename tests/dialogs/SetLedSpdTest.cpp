@@ -413,8 +413,8 @@ void SetLedSpdTest::window()
     QVERIFY(d->LedSpdLbl->alignment().testFlag(Qt::AlignRight));
     QCOMPARE(d->LedSpdLbl->font().pointSizeF(), 15.75);
     // The widest value fits the label in the face it is shown in.
-    QVERIFY(QFontMetrics(d->LedSpdLbl->font()).horizontalAdvance(QStringLiteral("1000")) <=
-            d->LedSpdLbl->contentsRect().width());
+    QVERIFY(QFontMetrics(d->LedSpdLbl->font()).horizontalAdvance(QStringLiteral("1000"))
+            <= d->LedSpdLbl->contentsRect().width());
 }
 
 QTEST_MAIN(SetLedSpdTest)

@@ -13,7 +13,8 @@
 #include <cstdio>
 #include <thread>
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     qint64 slowest = 0;
     {
         const auto sound = createSoundPlayer();

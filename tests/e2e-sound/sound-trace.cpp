@@ -17,7 +17,8 @@
 
 namespace {
 
-std::vector<int16_t> readSamples(const char *path) {
+std::vector<int16_t> readSamples(const char *path)
+{
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> samples(bytes.size() / 2);
@@ -30,7 +31,8 @@ std::vector<int16_t> readSamples(const char *path) {
 // digital silence.
 constexpr int Threshold = 64;
 
-size_t firstLoud(const std::vector<int16_t> &s, size_t from = 0) {
+size_t firstLoud(const std::vector<int16_t> &s, size_t from = 0)
+{
     for (size_t i = from; i < s.size(); ++i) {
         if (std::abs(s[i]) > Threshold)
             return i;
@@ -38,7 +40,8 @@ size_t firstLoud(const std::vector<int16_t> &s, size_t from = 0) {
     return s.size();
 }
 
-size_t lastLoud(const std::vector<int16_t> &s) {
+size_t lastLoud(const std::vector<int16_t> &s)
+{
     for (size_t i = s.size(); i-- > 0;) {
         if (std::abs(s[i]) > Threshold)
             return i;
@@ -48,7 +51,8 @@ size_t lastLoud(const std::vector<int16_t> &s) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc < 3) {
         std::fprintf(stderr, "usage: sound-trace RECORDING RATE [FIXTURE]\n");
         return 2;

@@ -12,14 +12,16 @@ private slots:
     void scaledWithoutSmoothing();
 };
 
-void IconScaleTest::scaledWithoutSmoothing_data() {
+void IconScaleTest::scaledWithoutSmoothing_data()
+{
     QTest::addColumn<int>("factor");
     const QStringList factors = QStringLiteral(VELMORA_ICON_FACTORS).split(u',');
     for (const QString &f : factors)
         QTest::newRow(qPrintable(QStringLiteral("x%1").arg(f))) << f.toInt();
 }
 
-void IconScaleTest::scaledWithoutSmoothing() {
+void IconScaleTest::scaledWithoutSmoothing()
+{
     QFETCH(int, factor);
     const QImage source =
         QImage(QStringLiteral(VELMORA_ICON_SOURCE)).convertToFormat(QImage::Format_RGB32);

@@ -8,7 +8,8 @@ class SettingValueTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void toInt16_data() {
+    void toInt16_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("isNumber");
         QTest::addColumn<int>("value");
@@ -34,7 +35,8 @@ private slots:
         QTest::newRow("full-width digit") << QStringLiteral("１") << false << 0;
         QTest::newRow("trailing text") << "12abc" << false << 0;
     }
-    void toInt16() {
+    void toInt16()
+    {
         QFETCH(QString, text);
         QFETCH(bool, isNumber);
         QFETCH(int, value);
@@ -45,7 +47,8 @@ private slots:
     }
 
     // Window coordinates: beyond 16 bits is fine, beyond 32 is not.
-    void toInt32_data() {
+    void toInt32_data()
+    {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("isNumber");
         QTest::addColumn<qint64>("value");
@@ -58,7 +61,8 @@ private slots:
         QTest::newRow("one past smallest") << "-2147483649" << false << qint64(0);
         QTest::newRow("word") << "left" << false << qint64(0);
     }
-    void toInt32() {
+    void toInt32()
+    {
         QFETCH(QString, text);
         QFETCH(bool, isNumber);
         QFETCH(qint64, value);
@@ -68,14 +72,16 @@ private slots:
             QCOMPARE(qint64(*result), value);
     }
 
-    void fromNumberIsTheStoredForm_data() {
+    void fromNumberIsTheStoredForm_data()
+    {
         QTest::addColumn<qint64>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("zero") << qint64(0) << "0";
         QTest::newRow("negative") << qint64(-300) << "-300";
         QTest::newRow("positive has no sign") << qint64(1335) << "1335";
     }
-    void fromNumberIsTheStoredForm() {
+    void fromNumberIsTheStoredForm()
+    {
         QFETCH(qint64, value);
         QFETCH(QString, text);
         QCOMPARE(SettingValue::fromNumber(value), text);

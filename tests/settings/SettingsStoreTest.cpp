@@ -10,13 +10,15 @@ namespace {
 
 const QString App = QStringLiteral("Hoskel");
 
-void writeFile(const QString &path, const QByteArray &bytes) {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
 
-QByteArray contents(const QString &path) {
+QByteArray contents(const QString &path)
+{
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -32,7 +34,8 @@ class SettingsStoreTest : public QObject {
 
 private slots:
     // Reads of a file as a person or an earlier run left it.
-    void read_data() {
+    void read_data()
+    {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
@@ -83,7 +86,8 @@ private slots:
             << "WaveFile"
             << "" << QStringLiteral("/音/時報.wav");
     }
-    void read() {
+    void read()
+    {
         QFETCH(QByteArray, file);
         QFETCH(QString, section);
         QFETCH(QString, key);
@@ -96,7 +100,8 @@ private slots:
     }
 
     // Every write replaces one value and leaves everything else as it was.
-    void write_data() {
+    void write_data()
+    {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
@@ -126,7 +131,8 @@ private slots:
             << "Size"
             << "1" << QStringList{"Zantor/WaveFile=a,b", "Zantor/Size=1"};
     }
-    void write() {
+    void write()
+    {
         QFETCH(QByteArray, file);
         QFETCH(QString, section);
         QFETCH(QString, key);
@@ -148,7 +154,8 @@ private slots:
         QCOMPARE(fresh.allKeys().size(), expected.size());
     }
 
-    void deleteSection_data() {
+    void deleteSection_data()
+    {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("section");
         QTest::addColumn<SettingsStore::Status>("status");
@@ -167,7 +174,8 @@ private slots:
             << QByteArray("[Zantor]\nSize=1\n") << "zantor" << SettingsStore::Status::NotFound
             << QStringList{"Zantor/Size"};
     }
-    void deleteSection() {
+    void deleteSection()
+    {
         QFETCH(QByteArray, file);
         QFETCH(QString, section);
         QFETCH(SettingsStore::Status, status);
@@ -186,7 +194,8 @@ private slots:
         QCOMPARE(keys, remaining);
     }
 
-    void afterDeleteReadsGiveDefaults() {
+    void afterDeleteReadsGiveDefaults()
+    {
         TempStore t;
         for (const SettingKey &k :
              {Keys::Winpos, Keys::SetPosition, Keys::KivInterval, Keys::WaveFile, Keys::SoundMode})
@@ -201,7 +210,8 @@ private slots:
         QCOMPARE(fresh.allKeys(), QStringList{QStringLiteral("Zantor/Size")});
     }
 
-    void offScreenCoordinateRoundTrip() {
+    void offScreenCoordinateRoundTrip()
+    {
         TempStore t;
         t.store.write(Keys::SetPositionLeft, SettingValue::fromNumber(-300));
         QVERIFY(contents(t.file()).contains("SetPositionLeft=-300\n"));
@@ -211,7 +221,8 @@ private slots:
     }
 
     // A stored text that is no number in range reads as the key's default.
-    void numberReaders_data() {
+    void numberReaders_data()
+    {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("asInt16");    // KivInterval, default 83
         QTest::addColumn<qint64>("asInt32"); // SetPositionTop, default 0
@@ -222,7 +233,8 @@ private slots:
         QTest::newRow("word") << "fast" << 83 << qint64(0);
         QTest::newRow("empty") << "" << 83 << qint64(0);
     }
-    void numberReaders() {
+    void numberReaders()
+    {
         QFETCH(QString, stored);
         QFETCH(int, asInt16);
         QFETCH(qint64, asInt32);
@@ -239,7 +251,8 @@ private slots:
 
     // A store that cannot be written: the caller and the handler hear of it,
     // also as root (a folder below a plain file cannot be made by anyone).
-    void failedWriteIsReported() {
+    void failedWriteIsReported()
+    {
         TempStore t;
         writeFile(t.dir.filePath(QStringLiteral("plain")), "x");
         SettingsStore store(t.dir.filePath(QStringLiteral("plain")));
@@ -256,7 +269,8 @@ private slots:
         QCOMPARE(store.read(Keys::Size), QStringLiteral("0"));
     }
 
-    void deletingMissingSectionIsNoFailureToReport() {
+    void deletingMissingSectionIsNoFailureToReport()
+    {
         TempStore t;
         int heard = 0;
         t.store.setFailureHandler([&](SettingsStore::Status, const QString &) { ++heard; });

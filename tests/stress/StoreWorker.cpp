@@ -33,26 +33,31 @@ struct Tally {
     QElapsedTimer op;
 
     void start() { op.start(); }
-    void done() {
+    void done()
+    {
         ++ops;
         maxMs = std::max(maxMs, op.elapsed());
     }
-    void error(const QString &what) {
+    void error(const QString &what)
+    {
         ++errors;
         QTextStream(stderr) << what << Qt::endl;
     }
-    int report() const {
+    int report() const
+    {
         QTextStream(stdout) << "ops=" << ops << " max_ms=" << maxMs << " final=" << last
                             << " errors=" << errors << Qt::endl;
         return 0;
     }
 };
 
-bool ok(SettingsStore::Status s) {
+bool ok(SettingsStore::Status s)
+{
     return s == SettingsStore::Status::Ok;
 }
 
-int clock(SettingsStore &store, const QString &id, int ms) {
+int clock(SettingsStore &store, const QString &id, int ms)
+{
     Tally t;
     QElapsedTimer run;
     run.start();
@@ -60,8 +65,8 @@ int clock(SettingsStore &store, const QString &id, int ms) {
     const QString left = QStringLiteral("Left") + id;
     for (qint64 i = 1; run.elapsed() < ms; ++i) {
         t.start();
-        if (!ok(store.writeSetting(App, QStringLiteral("Zantor"), top, QString::number(i))) ||
-            !ok(store.writeSetting(App, QStringLiteral("Zantor"), left, QString::number(i))))
+        if (!ok(store.writeSetting(App, QStringLiteral("Zantor"), top, QString::number(i)))
+            || !ok(store.writeSetting(App, QStringLiteral("Zantor"), left, QString::number(i))))
             t.error(QStringLiteral("write %1 failed").arg(i));
         t.done();
         t.last = i;
@@ -69,7 +74,8 @@ int clock(SettingsStore &store, const QString &id, int ms) {
     return t.report();
 }
 
-int tight(SettingsStore &store, int ms) {
+int tight(SettingsStore &store, int ms)
+{
     Tally t;
     QElapsedTimer run;
     run.start();
@@ -85,7 +91,8 @@ int tight(SettingsStore &store, int ms) {
 }
 
 // A delete removes every key, and a write after it brings back only itself.
-int deleter(SettingsStore &store, int ms) {
+int deleter(SettingsStore &store, int ms)
+{
     Tally t;
     QElapsedTimer run;
     run.start();
@@ -98,9 +105,9 @@ int deleter(SettingsStore &store, int ms) {
         if (!ok(store.deleteSection(App, doomed)))
             t.error(QStringLiteral("delete %1 failed").arg(i));
         store.writeSetting(App, doomed, QStringLiteral("C"), v);
-        if (store.readSetting(App, doomed, QStringLiteral("A"), {}) != QString() ||
-            store.readSetting(App, doomed, QStringLiteral("B"), {}) != QString() ||
-            store.readSetting(App, doomed, QStringLiteral("C"), {}) != v)
+        if (store.readSetting(App, doomed, QStringLiteral("A"), {}) != QString()
+            || store.readSetting(App, doomed, QStringLiteral("B"), {}) != QString()
+            || store.readSetting(App, doomed, QStringLiteral("C"), {}) != v)
             t.error(QStringLiteral("section after delete and write %1 is wrong").arg(i));
         if (!ok(store.deleteSection(App, doomed)))
             t.error(QStringLiteral("second delete %1 failed").arg(i));
@@ -110,7 +117,8 @@ int deleter(SettingsStore &store, int ms) {
     return t.report();
 }
 
-int migrator(SettingsStore &store, const QString &folder, int ms, const QString &tool) {
+int migrator(SettingsStore &store, const QString &folder, int ms, const QString &tool)
+{
     Tally t;
     QElapsedTimer run;
     run.start();
@@ -129,11 +137,12 @@ int migrator(SettingsStore &store, const QString &folder, int ms, const QString 
         p.start(tool, {});
         if (!p.waitForFinished(30000) || p.exitCode() != 0)
             t.error(QStringLiteral("migration %1 failed: %2").arg(i).arg(p.readAllStandardError()));
-        if (store.readSetting(App, QStringLiteral("Zantor"), QStringLiteral("KivInterval"), {}) !=
-            interval)
+        if (store.readSetting(App, QStringLiteral("Zantor"), QStringLiteral("KivInterval"), {})
+            != interval)
             t.error(QStringLiteral("migration %1 did not carry the interval").arg(i));
         if (store.readSetting(App, QStringLiteral("Quellin"), QStringLiteral("Install"),
-                              QStringLiteral("<gone>")) != u"<gone>")
+                              QStringLiteral("<gone>"))
+            != u"<gone>")
             t.error(QStringLiteral("migration %1 left the old settings").arg(i));
         t.done();
         t.last = interval.toLongLong();
@@ -142,7 +151,8 @@ int migrator(SettingsStore &store, const QString &folder, int ms, const QString 
 }
 
 // Never a torn or unparsable file, and no clock's value ever goes back.
-int reader(SettingsStore &store, int ms, const QStringList &ids) {
+int reader(SettingsStore &store, int ms, const QStringList &ids)
+{
     Tally t;
     QElapsedTimer run;
     run.start();
@@ -173,22 +183,24 @@ int reader(SettingsStore &store, int ms, const QStringList &ids) {
     return t.report();
 }
 
-[[noreturn]] void killee(SettingsStore &store) {
+[[noreturn]] void killee(SettingsStore &store)
+{
     QTextStream out(stdout);
     // A value that changes length, so that a torn write would show.
     for (qint64 i = 1;; ++i) {
         store.writeSetting(App, QStringLiteral("Zantor"), QStringLiteral("Count"),
                            QString::number(i));
         store.writeSetting(App, QStringLiteral("Zantor"), QStringLiteral("WaveFile"),
-                           QStringLiteral("/sounds/").repeated(1 + i % 50) +
-                               QStringLiteral("chime.wav"));
+                           QStringLiteral("/sounds/").repeated(1 + i % 50)
+                               + QStringLiteral("chime.wav"));
         out << "ack " << i << Qt::endl;
     }
 }
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3)

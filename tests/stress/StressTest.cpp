@@ -14,12 +14,14 @@ namespace {
 
 const QString App = QStringLiteral("Hoskel");
 
-QByteArray contents(const QString &path) {
+QByteArray contents(const QString &path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes) {
+void writeFile(const QString &path, const QByteArray &bytes)
+{
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
@@ -27,7 +29,8 @@ void writeFile(const QString &path, const QByteArray &bytes) {
 
 // Files in |folder| other than the store itself (locks, temporary files,
 // copies), for the checks that nothing is left lying around.
-QStringList strayFiles(const QString &folder) {
+QStringList strayFiles(const QString &folder)
+{
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     names.removeAll(QStringLiteral("Hoskel.conf"));
     return names;
@@ -40,7 +43,8 @@ struct Report {
     int errors = -1;
 };
 
-Report parse(const QByteArray &out) {
+Report parse(const QByteArray &out)
+{
     static const QRegularExpression line(
         QStringLiteral(R"(ops=(\d+) max_ms=(\d+) final=(-?\d+) errors=(\d+))"));
     const auto m = line.match(QString::fromUtf8(out));
@@ -61,7 +65,8 @@ private slots:
     // The clock's position writes, a tight writer, the delete tool's kind of
     // work, real migrations and a reader, all on one store for a few seconds;
     // then every key is checked against what its writer last wrote.
-    void usersTogether() {
+    void usersTogether()
+    {
         TempStore t;
         const int ms = 4000;
         const QStringList clocks{"1", "2", "3"};
@@ -146,7 +151,8 @@ private slots:
     // Killed at any moment of a write, the process leaves a whole file that
     // holds at least every write it finished, and the next writer goes ahead
     // at once.
-    void killDuringWrite() {
+    void killDuringWrite()
+    {
         TempStore t;
         QRandomGenerator random(20261220);
         for (int round = 0; round < 60; ++round) {
@@ -196,7 +202,8 @@ private slots:
 
     // A file that does not parse cleanly is copied, as it was, before the
     // first write over it; the user can be told where the copy is.
-    void damagedFile_data() {
+    void damagedFile_data()
+    {
         QTest::addColumn<QByteArray>("damaged");
         QTest::addColumn<QString>("kept"); // a key the write keeps, "key=value"
 
@@ -210,7 +217,8 @@ private slots:
             << QByteArray("[Zantor]\nSize=1\nWaveFile=C:\\\x8e\x9e\x95\xf1.wav\n") << "Size=1";
         QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0Z\0a\0n\0t\0o\0r\0]\0\n\0", 22) << "";
     }
-    void damagedFile() {
+    void damagedFile()
+    {
         QFETCH(QByteArray, damaged);
         QFETCH(QString, kept);
         TempStore t;
@@ -240,7 +248,8 @@ private slots:
     // The clock looks at the store when it starts: a damaged file is copied
     // then already, so that its one message can say where the copy is, and
     // a file that stays damaged is not copied again at every start.
-    void damagedFileSeenAtStart() {
+    void damagedFileSeenAtStart()
+    {
         TempStore t;
         writeFile(t.file(), "[Zantor]\nSize=1\nbroken\n");
         QCOMPARE(t.store.check(), SettingsStore::Status::FormatError);
@@ -257,7 +266,8 @@ private slots:
 
     // A store the program may not write: the write fails and says so, the
     // file stays as it was and nothing is left behind.
-    void readOnly_data() {
+    void readOnly_data()
+    {
         QTest::addColumn<bool>("withFile");
         QTest::addColumn<bool>("folderWritable");
         QTest::addColumn<QFile::Permissions>("fileMode");
@@ -268,7 +278,8 @@ private slots:
         QTest::newRow("writable folder, read-only file") << true << true << readOnly;
         QTest::newRow("unreadable file") << true << true << (QFile::ReadOwner | QFile::WriteOwner);
     }
-    void readOnly() {
+    void readOnly()
+    {
         QFETCH(bool, withFile);
         QFETCH(bool, folderWritable);
         QFETCH(QFile::Permissions, fileMode);
@@ -277,8 +288,8 @@ private slots:
             QSKIP("running as root without an unprivileged user to switch to");
 
         TempStore t;
-        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                        QFile::ReadOther | QFile::ExeOther;
+        const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                        | QFile::ReadOther | QFile::ExeOther;
         QFile::setPermissions(t.dir.path(), open);
         const QString folder = t.dir.filePath(QStringLiteral("store"));
         QVERIFY(QDir().mkdir(folder));
@@ -292,8 +303,8 @@ private slots:
 
         QProcess worker;
         const QStringList command =
-            *prefix +
-            QStringList{
+            *prefix
+            + QStringList{
                 QStringLiteral(STORE_WORKER_PATH), QStringLiteral("write"), folder,
                 QStringLiteral("Zantor"),          QStringLiteral("Size"),  QStringLiteral("0")};
         worker.start(command.first(), command.mid(1));
@@ -308,13 +319,15 @@ private slots:
     // A full disk: the write fails and says so, and the file it would have
     // replaced, damaged or not, stays as it was. The disk is a small tmpfs in
     // a mount namespace of the test's own, so nothing outside sees it.
-    void fullDisk_data() {
+    void fullDisk_data()
+    {
         QTest::addColumn<QByteArray>("before");
         QTest::newRow("sound file") << QByteArray("[Zantor]\nSize=1\n");
         QTest::newRow("damaged file, no room for its copy")
             << QByteArray("[Zantor]\nSize=1\nbroken\n");
     }
-    void fullDisk() {
+    void fullDisk()
+    {
         QFETCH(QByteArray, before);
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
         if (unshare.isEmpty())
@@ -343,9 +356,9 @@ private slots:
         if (shell.exitCode() == 99 || shell.exitCode() != 0)
             QSKIP("no private mount namespace here");
         const QByteArray out = shell.readAllStandardOutput();
-        const QByteArray expected = QByteArray("status=") +
-                                    QByteArray::number(int(SettingsStore::Status::AccessError)) +
-                                    "\nHoskel.conf\nfill\n" + before;
+        const QByteArray expected = QByteArray("status=")
+                                    + QByteArray::number(int(SettingsStore::Status::AccessError))
+                                    + "\nHoskel.conf\nfill\n" + before;
         QCOMPARE(out.sliced(out.indexOf("status=")), expected);
     }
 };

@@ -25,13 +25,15 @@ class SetTimeSignalTest : public QObject {
         ClockState state;
         std::unique_ptr<SetTimeSignal> dialog;
 
-        explicit Open(std::initializer_list<std::pair<QString, QString>> stored = {}) {
+        explicit Open(std::initializer_list<std::pair<QString, QString>> stored = {})
+        {
             if (stored.size() > 0)
                 temp.put("Zantor", stored);
             dialog = std::make_unique<SetTimeSignal>(state, temp.store, sound);
         }
         // Which controls are enabled, "B" beep test, "W" wave test, "R" browse.
-        QString enabled() const {
+        QString enabled() const
+        {
             QString s;
             if (dialog->cmdBeepTest->isEnabled())
                 s += u'B';
@@ -41,7 +43,8 @@ class SetTimeSignalTest : public QObject {
                 s += u'R';
             return s;
         }
-        QString selected() const {
+        QString selected() const
+        {
             if (dialog->OptTSigNo->isChecked())
                 return QStringLiteral("no");
             if (dialog->OptTSigBeep->isChecked())
@@ -70,7 +73,8 @@ private slots:
     void opensFromTheClockMenu();
 };
 
-void SetTimeSignalTest::layout() {
+void SetTimeSignalTest::layout()
+{
     Open open({{"SoundMode", "5"}});
     SetTimeSignal &d = *open.dialog;
     QCOMPARE(d.windowTitle(), QStringLiteral("時報設定"));
@@ -115,7 +119,8 @@ void SetTimeSignalTest::layout() {
     }
 }
 
-void SetTimeSignalTest::load_data() {
+void SetTimeSignalTest::load_data()
+{
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("enabled");
@@ -143,7 +148,8 @@ void SetTimeSignalTest::load_data() {
                                   << "" << true << QPalette::Button << "" << 1;
 }
 
-void SetTimeSignalTest::load() {
+void SetTimeSignalTest::load()
+{
     QFETCH(QString, mode);
     QFETCH(QString, selected);
     QFETCH(QString, enabled);
@@ -165,7 +171,8 @@ void SetTimeSignalTest::load() {
     QCOMPARE(open.sound.calls, QStringList(stops, QStringLiteral("stop")));
 }
 
-void SetTimeSignalTest::switchingOptions() {
+void SetTimeSignalTest::switchingOptions()
+{
     Open open; // a fresh store: mode 0
     SetTimeSignal &d = *open.dialog;
     QCOMPARE(open.selected(), QStringLiteral("no"));
@@ -197,7 +204,8 @@ void SetTimeSignalTest::switchingOptions() {
     QCOMPARE(open.sound.calls.size(), 3);
 }
 
-void SetTimeSignalTest::ok_data() {
+void SetTimeSignalTest::ok_data()
+{
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("mode");
@@ -225,7 +233,8 @@ void SetTimeSignalTest::ok_data() {
                                                        << "  C:\\nowhere\\x.wav";
 }
 
-void SetTimeSignalTest::ok() {
+void SetTimeSignalTest::ok()
+{
     QFETCH(QString, option);
     QFETCH(QString, typed);
     QFETCH(QString, mode);
@@ -252,7 +261,8 @@ void SetTimeSignalTest::ok() {
     QCOMPARE(open.sound.calls, QStringList{"stop"});
 }
 
-void SetTimeSignalTest::okWithoutOptionWritesNothing() {
+void SetTimeSignalTest::okWithoutOptionWritesNothing()
+{
     Open open({{"SoundMode", "5"}});
     open.dialog->txtWaveFile->setText(QStringLiteral("/typed.wav"));
     open.dialog->cmdOK->click();
@@ -261,7 +271,8 @@ void SetTimeSignalTest::okWithoutOptionWritesNothing() {
     QCOMPARE(open.dialog->result(), int(QDialog::Accepted));
 }
 
-void SetTimeSignalTest::waveThenBeepKeepsTheStoredFile() {
+void SetTimeSignalTest::waveThenBeepKeepsTheStoredFile()
+{
     Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
     SetTimeSignal &d = *open.dialog;
     d.OptTSigWave->click();
@@ -272,7 +283,8 @@ void SetTimeSignalTest::waveThenBeepKeepsTheStoredFile() {
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
 }
 
-void SetTimeSignalTest::cancelWritesNothingAndStops() {
+void SetTimeSignalTest::cancelWritesNothingAndStops()
+{
     Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
     SetTimeSignal &d = *open.dialog;
     d.show();
@@ -295,7 +307,8 @@ void SetTimeSignalTest::cancelWritesNothingAndStops() {
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
 }
 
-void SetTimeSignalTest::testButtons() {
+void SetTimeSignalTest::testButtons()
+{
     Open open({{"SoundMode", "2"}, {"WaveFile", "/a.wav"}});
     SetTimeSignal &d = *open.dialog;
     open.sound.calls.clear();
@@ -308,7 +321,8 @@ void SetTimeSignalTest::testButtons() {
     QCOMPARE(open.sound.calls, QStringList({"play:/unsaved.wav", "stop", "beep"}));
 }
 
-void SetTimeSignalTest::boxStaysReadableOnADarkScheme() {
+void SetTimeSignalTest::boxStaysReadableOnADarkScheme()
+{
     // A dark scheme: light text everywhere, and light text on the highlight.
     QPalette dark;
     dark.setColor(QPalette::Button, QColor(60, 60, 60));
@@ -328,13 +342,15 @@ void SetTimeSignalTest::boxStaysReadableOnADarkScheme() {
     QApplication::setPalette(before);
 }
 
-void SetTimeSignalTest::browse_data() {
+void SetTimeSignalTest::browse_data()
+{
     QTest::addColumn<bool>("choose");
     QTest::newRow("cancel keeps the text") << false;
     QTest::newRow("a chosen file goes into the box") << true;
 }
 
-void SetTimeSignalTest::browse() {
+void SetTimeSignalTest::browse()
+{
     QFETCH(bool, choose);
 
     QTemporaryDir folder;
@@ -368,7 +384,8 @@ void SetTimeSignalTest::browse() {
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), box);
 }
 
-void SetTimeSignalTest::opensFromTheClockMenu() {
+void SetTimeSignalTest::opensFromTheClockMenu()
+{
     // The clock's menu command opens the dialog modal over the clock, loaded
     // from the store.
     TempStore temp;

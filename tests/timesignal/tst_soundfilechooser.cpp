@@ -21,7 +21,8 @@ class SoundFileChooserTest : public QObject {
     // A RIFF WAVE file: a format chunk, an optional extra chunk before the
     // data, |dataBytes| bytes of silence.
     static QByteArray wave(int tag, int channels, int rate, int bits, qint64 dataBytes,
-                           bool extraChunk = false) {
+                           bool extraChunk = false)
+    {
         auto u16 = [](int v) {
             QByteArray b(2, 0);
             qToLittleEndian<quint16>(quint16(v), b.data());
@@ -34,22 +35,24 @@ class SoundFileChooserTest : public QObject {
         };
         const int block = channels * qMax(bits, 8) / 8;
         QByteArray body = "WAVE";
-        body += "fmt " + u32(16) + u16(tag) + u16(channels) + u32(rate) +
-                u32(qint64(rate) * block) + u16(block) + u16(bits);
+        body += "fmt " + u32(16) + u16(tag) + u16(channels) + u32(rate) + u32(qint64(rate) * block)
+                + u16(block) + u16(bits);
         if (extraChunk)
             body += "LIST" + u32(3) + QByteArray(3, 'x') + QByteArray(1, 0); // odd, padded
         body += "data" + u32(dataBytes) + QByteArray(int(dataBytes), 0);
         return "RIFF" + u32(body.size()) + body;
     }
 
-    static QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+    static QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+    {
         QFile f(dir.filePath(name));
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
         return f.fileName();
     }
 
-    QString filter() const {
+    QString filter() const
+    {
         return QStringLiteral("Waveﾌｧｲﾙ(*.WAV)") + QChar(0) + QStringLiteral("*.wav") + QChar(0);
     }
 
@@ -65,7 +68,8 @@ private slots:
     void previewPane();
 };
 
-void SoundFileChooserTest::directoryOfPath_data() {
+void SoundFileChooserTest::directoryOfPath_data()
+{
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("result"); // "<cwd>" for the current directory
 
@@ -105,7 +109,8 @@ void SoundFileChooserTest::directoryOfPath_data() {
     QTest::newRow("/ alone") << "/" << cwd;
 }
 
-void SoundFileChooserTest::directoryOfPath() {
+void SoundFileChooserTest::directoryOfPath()
+{
     QFETCH(QString, path);
     QFETCH(QString, result);
     if (result == QLatin1String("<cwd>"))
@@ -113,7 +118,8 @@ void SoundFileChooserTest::directoryOfPath() {
     QCOMPARE(ClockModule::DirectoryOfPath(path), result);
 }
 
-void SoundFileChooserTest::dialogIsSetUp() {
+void SoundFileChooserTest::dialogIsSetUp()
+{
     QTemporaryDir dir;
     FakeSoundPlayer sound;
     QWidget owner;
@@ -155,7 +161,8 @@ void SoundFileChooserTest::dialogIsSetUp() {
     QCOMPARE(seen.selectedFilter, QStringLiteral("Waveﾌｧｲﾙ(*.WAV)"));
 }
 
-void SoundFileChooserTest::filterMatchesEitherCase() {
+void SoundFileChooserTest::filterMatchesEitherCase()
+{
     QTemporaryDir dir;
     for (const char *name : {"upper.WAV", "lower.wav", "mixed.Wav", "other.txt", "wav"})
         write(dir, QLatin1String(name), "x");
@@ -179,7 +186,8 @@ void SoundFileChooserTest::filterMatchesEitherCase() {
     QCOMPARE(listed, QStringList({"lower.wav", "mixed.Wav", "upper.WAV"}));
 }
 
-void SoundFileChooserTest::result_data() {
+void SoundFileChooserTest::result_data()
+{
     QTest::addColumn<bool>("choose");
     QTest::addColumn<bool>("withTimeSignalDialog");
     QTest::addColumn<QString>("result"); // "<chosen>", or the expected text
@@ -189,7 +197,8 @@ void SoundFileChooserTest::result_data() {
     QTest::newRow("cancelled, owner no time-signal dialog: empty") << false << false << "";
 }
 
-void SoundFileChooserTest::result() {
+void SoundFileChooserTest::result()
+{
     QFETCH(bool, choose);
     QFETCH(bool, withTimeSignalDialog);
     QFETCH(QString, result);
@@ -218,7 +227,8 @@ void SoundFileChooserTest::result() {
     QCOMPARE(got, result == QLatin1String("<chosen>") ? chosen : result);
 }
 
-void SoundFileChooserTest::soundFileInfo_data() {
+void SoundFileChooserTest::soundFileInfo_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("format");
@@ -246,7 +256,8 @@ void SoundFileChooserTest::soundFileInfo_data() {
                            << "不明";
 }
 
-void SoundFileChooserTest::soundFileInfo() {
+void SoundFileChooserTest::soundFileInfo()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
     QFETCH(QString, format);
@@ -259,7 +270,8 @@ void SoundFileChooserTest::soundFileInfo() {
     QCOMPARE(info.durationText(), length);
 }
 
-void SoundFileChooserTest::previewPane() {
+void SoundFileChooserTest::previewPane()
+{
     QTemporaryDir dir;
     const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 2, 22050, 16, 22050 * 4));
     FakeSoundPlayer sound;

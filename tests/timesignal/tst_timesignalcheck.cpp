@@ -22,12 +22,14 @@ class TimeSignalCheckTest : public QObject {
         ClockState state;
         std::unique_ptr<ClockForm> form;
 
-        Clock() {
+        Clock()
+        {
             form = std::make_unique<ClockForm>(
                 state, ClockForm::Services{temp.store, time, windows, sound, messages, [] {}});
         }
         // Runs one tick per time text.
-        void ticks(const QStringList &times) {
+        void ticks(const QStringList &times)
+        {
             for (const QString &t : times) {
                 time.set(t);
                 form->TIMETimerTimer();
@@ -44,7 +46,8 @@ private slots:
     void playTimeSignal();
 };
 
-void TimeSignalCheckTest::ticks_data() {
+void TimeSignalCheckTest::ticks_data()
+{
     QTest::addColumn<QStringList>("times");
     QTest::addColumn<int>("sounded");
     QTest::addColumn<int>("chimeDone");
@@ -72,7 +75,8 @@ void TimeSignalCheckTest::ticks_data() {
         << QStringList{"00:00:00", "00:00:01", "23:00:00"} << 2 << 1;
 }
 
-void TimeSignalCheckTest::ticks() {
+void TimeSignalCheckTest::ticks()
+{
     QFETCH(QStringList, times);
     QFETCH(int, sounded);
     QFETCH(int, chimeDone);
@@ -85,7 +89,8 @@ void TimeSignalCheckTest::ticks() {
     QCOMPARE(clock.state.chimeDone, qint16(chimeDone));
 }
 
-void TimeSignalCheckTest::everyHourIsSignalled() {
+void TimeSignalCheckTest::everyHourIsSignalled()
+{
     // A day of ticks around every full hour: 24 signals.
     Clock clock;
     clock.temp.put("Zantor", {{"SoundMode", "1"}});
@@ -96,7 +101,8 @@ void TimeSignalCheckTest::everyHourIsSignalled() {
     QCOMPARE(clock.sound.calls.size(), 24);
 }
 
-void TimeSignalCheckTest::modeIsReadAtEverySignal() {
+void TimeSignalCheckTest::modeIsReadAtEverySignal()
+{
     // A choice saved between two full hours applies at the second of them,
     // and the file is read afresh as well.
     Clock clock;
@@ -112,7 +118,8 @@ void TimeSignalCheckTest::modeIsReadAtEverySignal() {
     QCOMPARE(clock.state.soundMode, qint16(0));
 }
 
-void TimeSignalCheckTest::playTimeSignal_data() {
+void TimeSignalCheckTest::playTimeSignal_data()
+{
     QTest::addColumn<QString>("mode"); // "<absent>" for no key
     QTest::addColumn<QString>("file"); // "<absent>" for no key
     QTest::addColumn<QStringList>("calls");
@@ -141,7 +148,8 @@ void TimeSignalCheckTest::playTimeSignal_data() {
                                           << "/s/c.wav" << QStringList{} << 0;
 }
 
-void TimeSignalCheckTest::playTimeSignal() {
+void TimeSignalCheckTest::playTimeSignal()
+{
     QFETCH(QString, mode);
     QFETCH(QString, file);
     QFETCH(QStringList, calls);

@@ -17,7 +17,8 @@ const QString Done =
 // The delete tool's window on a temporary store, with its sound and its
 // message boxes recorded and its end noted instead of ending the test.
 struct Tool {
-    explicit Tool(const QByteArray &file = {}) {
+    explicit Tool(const QByteArray &file = {})
+    {
         if (!file.isNull())
             StoreFile::write(store.file(), file);
         main.formLoad();
@@ -39,7 +40,8 @@ class DeleteToolTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void window() {
+    void window()
+    {
         Tool t;
         QCOMPARE(t.sound.calls, QStringList{"beep"}); // once, at load
         QCOMPARE(t.main.objectName(), QStringLiteral("Main"));
@@ -47,8 +49,9 @@ private slots:
         QCOMPARE(t.main.size(), QSize(225, 73));
         QCOMPARE(t.main.minimumSize(), t.main.maximumSize());
         const Qt::WindowFlags flags = t.main.windowFlags();
-        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(!(flags
+                  & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
+                     | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(t.main.Label1->text(),
                  QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除します。よろしいですか？"));
         QCOMPARE(t.main.cmdOK->text(), QStringLiteral("はい"));
@@ -62,7 +65,8 @@ private slots:
     }
 
     // How the user answers, and what the store holds afterwards.
-    void answer_data() {
+    void answer_data()
+    {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("keys"); // pressed on the window as it opens
         QTest::addColumn<QStringList>("after");
@@ -94,7 +98,8 @@ private slots:
             << both << "Escape"
             << QStringList{"Other/Keep=1", "Quellin/Install=Yes", "Zantor/Size=1"} << QStringList{};
     }
-    void answer() {
+    void answer()
+    {
         QFETCH(QByteArray, before);
         QFETCH(QString, keys);
         QFETCH(QStringList, after);
@@ -123,7 +128,8 @@ private slots:
 
     // A file with lines that could not be read is copied before the delete
     // writes over it, and the message says where the copy is.
-    void damagedStore() {
+    void damagedStore()
+    {
         Tool t("[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
         QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
         QCOMPARE(t.entries(), QStringList{});
@@ -135,7 +141,8 @@ private slots:
     }
 
     // Closed by other means: nothing deleted, nothing said, the program ends.
-    void closedOtherwise() {
+    void closedOtherwise()
+    {
         Tool t("[Quellin]\nInstall=Yes\n");
         t.main.close();
         QCOMPARE(t.entries(), QStringList{"Quellin/Install=Yes"});

@@ -16,7 +16,8 @@ class MigrateToolTest : public QObject {
         QByteArray output;
     };
 
-    static Run runTool(const QString &home, const QStringList &prefix = {}) {
+    static Run runTool(const QString &home, const QStringList &prefix = {})
+    {
         QProcess tool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
@@ -33,7 +34,8 @@ class MigrateToolTest : public QObject {
     }
 
 private slots:
-    void migrate_data() {
+    void migrate_data()
+    {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QStringList>("after");
 
@@ -89,7 +91,8 @@ private slots:
             << QByteArray("[Quellin]\nInstall=Yes\nSoundMode=2\nWaveFile=/old.wav\nExtra=1\n")
             << defaults;
     }
-    void migrate() {
+    void migrate()
+    {
         QFETCH(QByteArray, before);
         QFETCH(QStringList, after);
         QTemporaryDir home;
@@ -122,7 +125,8 @@ private slots:
 
     // Lines of the old layout that cannot be read are kept in a copy of the
     // file, and the tool says where, on standard error only.
-    void damagedStore() {
+    void damagedStore()
+    {
         QTemporaryDir home;
         const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
         const QByteArray before = "[Quellin]\nInstall=Yes\nWexInterval=200\nbroken line\n";
@@ -140,7 +144,8 @@ private slots:
 
     // A store the tool may not read or write: it stops, says so on standard
     // error, exits non-zero and leaves the old settings with their marker.
-    void failingStore_data() {
+    void failingStore_data()
+    {
         QTest::addColumn<QFile::Permissions>("fileMode");
         QTest::addColumn<QByteArray>("says");
 
@@ -149,15 +154,16 @@ private slots:
         QTest::newRow("file unreadable")
             << (QFile::ReadOwner | QFile::WriteOwner) << QByteArray("読み取り");
     }
-    void failingStore() {
+    void failingStore()
+    {
         QFETCH(QFile::Permissions, fileMode);
         QFETCH(QByteArray, says);
         const auto prefix = Unprivileged::prefix();
         if (!prefix)
             QSKIP("running as root without an unprivileged user to switch to");
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                               | QFile::ReadOther | QFile::ExeOther);
         const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
         StoreFile::write(file, "[Quellin]\nInstall=Yes\nWexInterval=200\n[Zantor]\nSize=1\n");
         QFile::setPermissions(file, fileMode);

@@ -9,7 +9,8 @@
 // read afresh from the file.
 namespace StoreFile {
 
-inline QStringList entries(const QString &file) {
+inline QStringList entries(const QString &file)
+{
     if (!QFile::exists(file))
         return {QStringLiteral("<no file>")};
     QSettings settings(file, QSettings::IniFormat);
@@ -20,7 +21,8 @@ inline QStringList entries(const QString &file) {
     return result;
 }
 
-inline void write(const QString &file, const QByteArray &bytes) {
+inline void write(const QString &file, const QByteArray &bytes)
+{
     QFile f(file);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);

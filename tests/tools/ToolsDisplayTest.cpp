@@ -10,7 +10,8 @@
 namespace {
 
 // Runs xdotool and gives back what it printed, trimmed; empty on failure.
-QString xdotool(const QStringList &args, int timeoutMs = 10000) {
+QString xdotool(const QStringList &args, int timeoutMs = 10000)
+{
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForFinished(timeoutMs)) {
@@ -21,12 +22,14 @@ QString xdotool(const QStringList &args, int timeoutMs = 10000) {
     return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
 }
 
-QString activeWindow() {
+QString activeWindow()
+{
     return xdotool({QStringLiteral("getactivewindow")});
 }
 
 // Waits for the window with exactly |title| to appear and to have the focus.
-QString waitForWindow(const QString &title) {
+QString waitForWindow(const QString &title)
+{
     const QString window =
         xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$'})
@@ -50,7 +53,8 @@ class ToolsDisplayTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void answer_data() {
+    void answer_data()
+    {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("unprivileged"); // on a store it may not write
         QTest::addColumn<QStringList>("after");
@@ -65,7 +69,8 @@ private slots:
         QTest::newRow("はい on a store that cannot be written")
             << "Return" << true << untouched << "KivRegDelete" << 1;
     }
-    void answer() {
+    void answer()
+    {
         QFETCH(QString, answer);
         QFETCH(bool, unprivileged);
         QFETCH(QStringList, after);
@@ -81,8 +86,8 @@ private slots:
         }
 
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                               | QFile::ReadOther | QFile::ExeOther);
         const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
         StoreFile::write(file, "[Quellin]\nInstall=Yes\n[Zantor]\nSize=1\n[Other]\nKeep=1\n");
 
@@ -105,9 +110,9 @@ private slots:
                      QStringLiteral("168"), QStringLiteral("52"), QStringLiteral("click"),
                      QStringLiteral("1")});
         } else {
-            xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                                QStringLiteral("50")} +
-                    answer.split(u' '));
+            xdotool(
+                QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")}
+                + answer.split(u' '));
         }
 
         if (!box.isEmpty()) {
@@ -126,13 +131,14 @@ private slots:
 
     // KivRegM shows nothing, except when it fails and a display is there:
     // then it says so in a message box as well as on standard error.
-    void migrationFailureIsShown() {
+    void migrationFailureIsShown()
+    {
         const auto prefix = Unprivileged::prefix();
         if (!prefix)
             QSKIP("running as root without an unprivileged user to switch to");
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                               QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                               | QFile::ReadOther | QFile::ExeOther);
         const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
         StoreFile::write(file, "[Quellin]\nInstall=Yes\n");
 

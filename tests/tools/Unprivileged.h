@@ -11,7 +11,8 @@ namespace Unprivileged {
 
 // What to put before a command to run it unprivileged: nothing when the test
 // is not root; std::nullopt when it is root and cannot drop its rights.
-inline std::optional<QStringList> prefix() {
+inline std::optional<QStringList> prefix()
+{
     if (::geteuid() != 0)
         return QStringList{};
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));

@@ -21,7 +21,8 @@ const QString Done = QStringLiteral("Ｖｅｌｍｏｒａのレジストリの�
 
 // The Japanese proportional face, or one with like metrics that a Linux
 // desktop is likely to have.
-QFont labelFont() {
+QFont labelFont()
+{
     QFont font;
     for (const QString &face : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
                                 QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
@@ -35,7 +36,8 @@ QFont labelFont() {
     return font;
 }
 
-QString failureText(const QString &location) {
+QString failureText(const QString &location)
+{
     return QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除できませんでした。\n\n"
                           "理由: 設定ファイルまたはそのフォルダーに書き込めません"
                           "（書き込みの権限がないか、ディスクがいっぱいです）。\n"
@@ -51,7 +53,8 @@ Main::Main(const Services &services, QWidget *parent)
     , m_sound(services.sound)
     , m_messages(services.messages)
     , m_endProgram(services.endProgram ? services.endProgram
-                                       : [](int status) { QCoreApplication::exit(status); }) {
+                                       : [](int status) { QCoreApplication::exit(status); })
+{
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(Caption);
     setFixedSize(ClientWidth, ClientHeight);
@@ -78,24 +81,29 @@ Main::Main(const Services &services, QWidget *parent)
     connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
 }
 
-void Main::formLoad() {
+void Main::formLoad()
+{
     m_sound.beep();
 }
 
-void Main::closeEvent(QCloseEvent *event) {
+void Main::closeEvent(QCloseEvent *event)
+{
     QWidget::closeEvent(event);
     m_endProgram(0);
 }
 
-void Main::cmdOKClick() {
+void Main::cmdOKClick()
+{
     DeleteAllSettings();
 }
 
-void Main::cmdNoClick() {
+void Main::cmdNoClick()
+{
     m_endProgram(0);
 }
 
-void Main::DeleteAllSettings() {
+void Main::DeleteAllSettings()
+{
     // A section that is not there is nothing to delete. A store that cannot
     // be written is another matter: saying "done" then would be untrue.
     bool failed = false;
@@ -115,9 +123,10 @@ void Main::DeleteAllSettings() {
     m_messages.inform(this, MessageTitle,
                       copy.isEmpty()
                           ? Done
-                          : Done + QStringLiteral("\n\n設定ファイルの一部を読み取れなかった"
-                                                  "ため、削除前のファイルを %1 "
-                                                  "に残しました。")
-                                       .arg(copy));
+                          : Done
+                                + QStringLiteral("\n\n設定ファイルの一部を読み取れなかった"
+                                                 "ため、削除前のファイルを %1 "
+                                                 "に残しました。")
+                                      .arg(copy));
     m_endProgram(0);
 }

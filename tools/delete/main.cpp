@@ -9,7 +9,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     Platform::choosePlatformPlugin();
     QApplication app(argc, argv);
     QApplication::setApplicationName(ProgramInfo::Name);

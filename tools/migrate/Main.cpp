@@ -23,13 +23,16 @@ const std::array<std::pair<SettingKey, SettingKey>, 7> CopyTable{{
 } // namespace
 
 Main::Main(SettingsStore &store)
-    : m_store(store) {}
+    : m_store(store)
+{}
 
-bool Main::formLoad() {
+bool Main::formLoad()
+{
     return MigrateOldSettings();
 }
 
-bool Main::MigrateOldSettings() {
+bool Main::MigrateOldSettings()
+{
     // An unreadable store would read as one without old settings.
     if (const auto status = m_store.check(); status == SettingsStore::Status::AccessError)
         return fail(QStringLiteral("読み取り"), status);
@@ -51,7 +54,8 @@ bool Main::MigrateOldSettings() {
     return true;
 }
 
-bool Main::fail(const QString &what, SettingsStore::Status status) {
+bool Main::fail(const QString &what, SettingsStore::Status status)
+{
     const QString reason =
         status == SettingsStore::Status::AccessError
             ? QStringLiteral("設定ファイルまたはそのフォルダーを読み書きできません"

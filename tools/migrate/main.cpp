@@ -12,7 +12,8 @@
 
 namespace {
 
-void describe(QCoreApplication &app) {
+void describe(QCoreApplication &app)
+{
     QCoreApplication::setApplicationName(ProgramInfo::Name);
     QCoreApplication::setApplicationVersion(ProgramInfo::Version);
     app.setProperty("applicationDescription", ProgramInfo::Description);
@@ -20,17 +21,19 @@ void describe(QCoreApplication &app) {
 
 // Whether a message box can be shown at all: the tool also runs where there
 // is no desktop (a login script, a package's maintainer script).
-bool displayAvailable() {
+bool displayAvailable()
+{
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     if (platform.startsWith(u"offscreen") || platform.startsWith(u"minimal"))
         return false;
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+           || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     // The whole work needs no display: nothing is shown when it succeeds.
     QString failure;
     {
