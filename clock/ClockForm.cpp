@@ -110,19 +110,29 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     WindowGeometry::setOuterSize(
         this, QSizeF(NormalWidthTwips / TwipsPerPixel, NormalHeightTwips / TwipsPerPixel));
 
-    m_store.setFailureHandler([this](SettingsStore::Status status, const QString &location) {
-        reportWriteFailure(
-            status == SettingsStore::Status::FormatError
-                ? QStringLiteral("設定ファイルの内容が壊れています。")
-                : QStringLiteral("ファイルまたはフォルダーに書き込めません"
-                                 "（書き込みの権限がないか、ディスクがいっぱいです）。"),
-            location);
+    m_store.setFailureHandler([this](SettingsStore::Status, const QString &location) {
+        reportWriteFailure(QStringLiteral("ファイルまたはフォルダーに書き込めません"
+                                          "（書き込みの権限がないか、ディスクがいっぱいです）。"),
+                           location);
+    });
+    // Someone damaged the file while the clock ran; the store kept a copy
+    // before writing over it.
+    m_store.setDamageHandler([this](const QString &location, const QString &copy) {
+        if (m_toldDamage)
+            return;
+        m_toldDamage = true;
+        const QString text = QStringLiteral("設定ファイルの一部を読み取れなかったため、"
+                                            "元のファイルを残してから保存しました。\n\n"
+                                            "ファイル: %1\n元のファイル: %2")
+                                 .arg(location, copy);
+        QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
     });
 }
 
 ClockForm::~ClockForm()
 {
     m_store.setFailureHandler({});
+    m_store.setDamageHandler({});
     delete m_ledDialog.data();
 }
 
@@ -360,13 +370,20 @@ void ClockForm::reportStoreProblemAtStart()
     if (status == SettingsStore::Status::Ok)
         return;
     const QString location = m_store.location();
-    const QString text = status == SettingsStore::Status::FormatError
-                             ? QStringLiteral("設定ファイルの一部を読み取れませんでした。"
-                                              "読み取れた設定で起動します。\n\nファイル: %1")
-                                   .arg(location)
-                             : QStringLiteral("設定ファイルを読み取れません。"
-                                              "初期設定で起動します。\n\nファイル: %1")
-                                   .arg(location);
+    QString text;
+    if (status == SettingsStore::Status::FormatError) {
+        m_toldDamage = true;
+        text = QStringLiteral("設定ファイルの一部を読み取れませんでした。"
+                              "読み取れた設定で起動します。\n\nファイル: %1")
+                   .arg(location);
+        if (!m_store.damagedCopy().isEmpty())
+            text += QStringLiteral("\n元のファイルはそのまま残してあります: %1")
+                        .arg(m_store.damagedCopy());
+    } else {
+        text = QStringLiteral("設定ファイルを読み取れません。"
+                              "初期設定で起動します。\n\nファイル: %1")
+                   .arg(location);
+    }
     QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
 }
 

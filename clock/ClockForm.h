@@ -142,4 +142,5 @@ private:
     QPointer<SetLedSpd> m_ledDialog;
     bool m_exiting = false;
     bool m_toldWriteFailure = false;
+    bool m_toldDamage = false;
 };

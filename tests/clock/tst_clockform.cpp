@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QScreen>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +52,8 @@ private slots:
     void startUp_data();
     void startUp();
     void startUpSaysWhenTheStoreIsDamaged();
+    void damagedWhileRunning();
+    void unwritableStoreIsToldOnce();
     void miniThenNormal();
     void tickTexts_data();
     void tickTexts();
@@ -185,17 +188,72 @@ void TestClockForm::startUp()
 void TestClockForm::startUpSaysWhenTheStoreIsDamaged()
 {
     ClockFixture f;
+    const QByteArray damaged("[Zantor]\nWinpos=1\n[broken\n\xff\xfe\x01=\n");
     QFile file(f.temp.file());
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[Zantor]\nWinpos=1\n[broken\n\xff\xfe\x01=\n");
+    file.write(damaged);
     file.close();
 
     ClockForm &form = f.load();
     QTRY_COMPARE(f.messages.shown.size(), 1);
-    QVERIFY(f.messages.shown[0].startsWith(QStringLiteral("warn:Ｖｅｌｍｏｒａ:")));
-    QVERIFY2(f.messages.shown[0].contains(f.temp.file()), qPrintable(f.messages.shown[0]));
+    const QString &message = f.messages.shown[0];
+    QVERIFY(message.startsWith(QStringLiteral("warn:Ｖｅｌｍｏｒａ:")));
+    QVERIFY2(message.contains(f.temp.file()), qPrintable(message));
     QVERIFY(form.isVisible());
     QVERIFY(form.TIMETimer->isActive());
+
+    // What the user had is kept, byte for byte, and the message says where.
+    const QString copy = f.temp.store.damagedCopy();
+    QVERIFY(!copy.isEmpty());
+    QVERIFY2(message.contains(copy), qPrintable(message));
+    QFile kept(copy);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+
+    // Writing over the damaged file later says nothing more.
+    form.mnuTOP->trigger();
+    QTest::qWait(0);
+    QCOMPARE(f.messages.shown.size(), 1);
+}
+
+void TestClockForm::damagedWhileRunning()
+{
+    ClockFixture f;
+    ClockForm &form = f.load();
+    QFile file(f.temp.file());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Zantor]\nWinpos=0\ngarbage without an equals sign\n");
+    file.close();
+
+    form.mnuTOP->trigger();
+    form.mnuMinSizeClick();
+    QTRY_COMPARE(f.messages.shown.size(), 1);
+    QVERIFY2(f.messages.shown[0].contains(f.temp.file() + QStringLiteral(".damaged")),
+             qPrintable(f.messages.shown[0]));
+    QCOMPARE(f.stored("Winpos"), QStringLiteral("1"));
+}
+
+void TestClockForm::unwritableStoreIsToldOnce()
+{
+    // A store whose folder is a plain file cannot be written, not even by root.
+    ClockFixture f;
+    QTemporaryFile notAFolder;
+    QVERIFY(notAFolder.open());
+    SettingsStore store(notAFolder.fileName());
+    ClockForm form(f.state,
+                   ClockForm::Services{store, f.time, f.windows, f.sound, f.messages, [] {}});
+    form.formLoad();
+    form.mnuTOP->trigger();
+    form.mnuMinSizeClick();
+    form.mnuPosition->trigger();
+    QTRY_COMPARE(f.messages.shown.size(), 1);
+    QTest::qWait(10);
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].contains(QStringLiteral("保存できません")));
+    QVERIFY(f.messages.shown[0].contains(notAFolder.fileName()));
+    // The clock goes on.
+    QVERIFY(form.TIMETimer->isActive());
+    QCOMPARE(int(f.state.sizeMode), 1);
 }
 
 void TestClockForm::miniThenNormal()

@@ -1,7 +1,8 @@
-#include "tools/migrate/Main.h"
+#include "platform/JapaneseFont.h"
 #include "platform/Platform.h"
 #include "platform/UserMessages.h"
 #include "settings/SettingsStore.h"
+#include "tools/migrate/Main.h"
 #include "tools/migrate/ProgramInfo.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
         Platform::choosePlatformPlugin();
         QApplication app(argc, argv);
         describe(app);
+        QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));
         QTranslator toolkitTexts;
         if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

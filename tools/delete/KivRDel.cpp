@@ -1,8 +1,9 @@
-#include "tools/delete/Main.h"
+#include "platform/JapaneseFont.h"
 #include "platform/Platform.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
 #include "settings/SettingsStore.h"
+#include "tools/delete/Main.h"
 #include "tools/delete/ProgramInfo.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(ProgramInfo::Name);
     QApplication::setApplicationVersion(ProgramInfo::Version);
     app.setProperty("applicationDescription", ProgramInfo::Description);
+    QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));
 
     // The message box's OK button in Japanese, like the rest.
     QTranslator toolkitTexts;
