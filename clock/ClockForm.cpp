@@ -111,21 +111,21 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
         this, QSizeF(NormalWidthTwips / TwipsPerPixel, NormalHeightTwips / TwipsPerPixel));
 
     m_store.setFailureHandler([this](SettingsStore::Status, const QString &location) {
-        reportWriteFailure(QStringLiteral("ファイルまたはフォルダーに書き込めません"
-                                          "（書き込みの権限がないか、ディスクがいっぱいです）。"),
-                           location);
+        warnOnce(m_toldWriteFailure,
+                 QStringLiteral("設定を保存できません。時計はこのまま動き続けますが、"
+                                "変更は次回の起動に引き継がれません。\n\n"
+                                "理由: ファイルまたはフォルダーに書き込めません"
+                                "（書き込みの権限がないか、ディスクがいっぱいです）。\n"
+                                "ファイル: %1")
+                     .arg(location));
     });
     // Someone damaged the file while the clock ran; the store kept a copy
     // before writing over it.
     m_store.setDamageHandler([this](const QString &location, const QString &copy) {
-        if (m_toldDamage)
-            return;
-        m_toldDamage = true;
-        const QString text = QStringLiteral("設定ファイルの一部を読み取れなかったため、"
-                                            "元のファイルを残してから保存しました。\n\n"
-                                            "ファイル: %1\n元のファイル: %2")
-                                 .arg(location, copy);
-        QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
+        warnOnce(m_toldDamage, QStringLiteral("設定ファイルの一部を読み取れなかったため、"
+                                              "元のファイルを残してから保存しました。\n\n"
+                                              "ファイル: %1\n元のファイル: %2")
+                                   .arg(location, copy));
     });
 }
 
@@ -370,33 +370,28 @@ void ClockForm::reportStoreProblemAtStart()
     if (status == SettingsStore::Status::Ok)
         return;
     const QString location = m_store.location();
-    QString text;
     if (status == SettingsStore::Status::FormatError) {
-        m_toldDamage = true;
-        text = QStringLiteral("設定ファイルの一部を読み取れませんでした。"
-                              "読み取れた設定で起動します。\n\nファイル: %1")
-                   .arg(location);
+        QString text = QStringLiteral("設定ファイルの一部を読み取れませんでした。"
+                                      "読み取れた設定で起動します。\n\nファイル: %1")
+                           .arg(location);
         if (!m_store.damagedCopy().isEmpty())
             text += QStringLiteral("\n元のファイルはそのまま残してあります: %1")
                         .arg(m_store.damagedCopy());
+        warnOnce(m_toldDamage, text);
     } else {
-        text = QStringLiteral("設定ファイルを読み取れません。"
-                              "初期設定で起動します。\n\nファイル: %1")
-                   .arg(location);
+        bool once = false;
+        warnOnce(once, QStringLiteral("設定ファイルを読み取れません。"
+                                      "初期設定で起動します。\n\nファイル: %1")
+                           .arg(location));
     }
-    QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
 }
 
-void ClockForm::reportWriteFailure(const QString &reason, const QString &location)
+void ClockForm::warnOnce(bool &told, const QString &text)
 {
-    if (m_toldWriteFailure)
+    if (told)
         return;
-    m_toldWriteFailure = true;
-    const QString text = QStringLiteral("設定を保存できません。時計はこのまま動き続けますが、"
-                                        "変更は次回の起動に引き継がれません。\n\n"
-                                        "理由: %1\nファイル: %2")
-                             .arg(reason, location);
-    // Told after the handler that wrote has finished, never in its middle.
+    told = true;
+    // Told after the handler at work has finished, never in its middle.
     QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
 }
 

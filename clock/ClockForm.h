@@ -127,7 +127,8 @@ private:
     void savePosition();
     void bringOnScreen();
     void reportStoreProblemAtStart();
-    void reportWriteFailure(const QString &reason, const QString &location);
+    // Shows |text| once, unless |told| says it was shown already.
+    void warnOnce(bool &told, const QString &text);
     void tellNoSettingsProgram(const QString &what);
 
     ClockState &m_state;

@@ -1,6 +1,5 @@
 #include "clock/ClockForm.h"
 #include "clock/ClockState.h"
-#include "platform/JapaneseFont.h"
 #include "platform/Platform.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminationWatcher.h"
@@ -10,8 +9,6 @@
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -20,16 +17,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.12"));
 
-    // Menus and message boxes in the same Japanese face as the clock's
-    // texts: the desktop's default face has no Japanese glyphs, and a
-    // second face loaded just for them costs memory and start-up time.
-    QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));
-
-    // The toolkit's own texts (file dialog, standard buttons) in Japanese.
-    QTranslator toolkitTexts;
-    if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&toolkitTexts);
+    Platform::useJapaneseTexts(app);
 
     SettingsStore store;
     const auto time = createSystemTimeSource();

@@ -1,5 +1,11 @@
 #include "platform/Platform.h"
 
+#include "platform/JapaneseFont.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -16,6 +22,15 @@ void choosePlatformPlugin()
     if (!userChose && wayland && xwayland)
         qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
+}
+
+void useJapaneseTexts(QApplication &app)
+{
+    QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));
+    auto *toolkitTexts = new QTranslator(&app);
+    if (toolkitTexts->load(QStringLiteral("qtbase_ja"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(toolkitTexts);
 }
 
 } // namespace Platform

@@ -1,4 +1,3 @@
-#include "platform/JapaneseFont.h"
 #include "platform/Platform.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
@@ -7,8 +6,6 @@
 #include "tools/delete/ProgramInfo.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -17,13 +14,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(ProgramInfo::Name);
     QApplication::setApplicationVersion(ProgramInfo::Version);
     app.setProperty("applicationDescription", ProgramInfo::Description);
-    QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));
 
-    // The message box's OK button in Japanese, like the rest.
-    QTranslator toolkitTexts;
-    if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&toolkitTexts);
+    Platform::useJapaneseTexts(app);
 
     SettingsStore store;
     const auto sound = createSoundPlayer();

@@ -1,4 +1,3 @@
-#include "platform/JapaneseFont.h"
 #include "platform/Platform.h"
 #include "platform/UserMessages.h"
 #include "settings/SettingsStore.h"
@@ -7,9 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QTextStream>
-#include <QTranslator>
 
 namespace {
 
@@ -60,11 +57,7 @@ int main(int argc, char *argv[])
         Platform::choosePlatformPlugin();
         QApplication app(argc, argv);
         describe(app);
-        QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));
-        QTranslator toolkitTexts;
-        if (toolkitTexts.load(QStringLiteral("qtbase_ja"),
-                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QApplication::installTranslator(&toolkitTexts);
+        Platform::useJapaneseTexts(app);
         createUserMessages()->warn(nullptr, ProgramInfo::Caption, failure);
     }
     return 1;
