@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Twips.h"
 #include "platform/WindowSystem.h"
 
 #include <QMainWindow>
@@ -37,7 +38,7 @@ public:
         std::function<void()> endProgram = {};
     };
 
-    static constexpr int TwipsPerPixel = 15;
+    static constexpr int TwipsPerPixel = Twips::PerPixel;
     static QString caption();
 
     ClockForm(ClockState &state, const Services &services, QWidget *parent = nullptr);

@@ -4,6 +4,7 @@
 #include "clock/ClockState.h"
 #include "clock/Pendulum.h"
 #include "platform/JapaneseFont.h"
+#include "platform/Twips.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
@@ -15,17 +16,8 @@
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
-
-// A place given in twips, as the dialog was laid out.
-constexpr QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
-                 height / TwipsPerPixel);
-}
-
-constexpr QSize ClientSize(3375 / TwipsPerPixel, 1575 / TwipsPerPixel);
-constexpr QPoint LaidOutPlace(3945 / TwipsPerPixel, 2955 / TwipsPerPixel);
+constexpr QSize ClientSize(3375 / Twips::PerPixel, 1575 / Twips::PerPixel);
+constexpr QPoint LaidOutPlace(3945 / Twips::PerPixel, 2955 / Twips::PerPixel);
 constexpr int SliderLaidOutValue = 20;
 constexpr int SliderLargeChange = 100;
 constexpr qreal ValueFontSize = 15.75;
@@ -67,18 +59,19 @@ void SetLedSpd::createControls()
 {
     LedSpdLbl = new QLabel(QStringLiteral("1000"), this);
     LedSpdLbl->setObjectName(QStringLiteral("LedSpdLbl"));
-    LedSpdLbl->setGeometry(twips(120, 120, 855, 375));
+    LedSpdLbl->setGeometry(Twips::rect(120, 120, 855, 375));
     LedSpdLbl->setFrameStyle(QFrame::Box | QFrame::Plain);
     LedSpdLbl->setLineWidth(1);
     LedSpdLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     LedSpdLbl->setFont(JapaneseFont::label(ValueFontSize));
 
-    cmdDef = button(this, "cmdDef", QStringLiteral("デフォルト"),
-                    QStringLiteral("速度を初期値に設定します。"), twips(1680, 120, 1575, 375));
+    cmdDef =
+        button(this, "cmdDef", QStringLiteral("デフォルト"),
+               QStringLiteral("速度を初期値に設定します。"), Twips::rect(1680, 120, 1575, 375));
 
     LedSpdScroll = new QScrollBar(Qt::Horizontal, this);
     LedSpdScroll->setObjectName(QStringLiteral("LedSpdScroll"));
-    LedSpdScroll->setGeometry(twips(120, 600, 3135, 375));
+    LedSpdScroll->setGeometry(Twips::rect(120, 600, 3135, 375));
     LedSpdScroll->setRange(Pendulum::MinInterval, Pendulum::MaxInterval);
     LedSpdScroll->setPageStep(SliderLargeChange);
     LedSpdScroll->setSingleStep(1);
@@ -92,12 +85,14 @@ void SetLedSpd::createControls()
 
     cmdOK = button(this, "cmdOK", QStringLiteral("設定"),
                    QStringLiteral("上の数字で速度を設定しこのウィンドウを閉じます。"),
-                   twips(120, 1080, 975, 375));
+                   Twips::rect(120, 1080, 975, 375));
     cmdOK->setEnabled(false);
-    cmdCancel = button(this, "cmdCancel", QStringLiteral("キャンセル"),
-                       QStringLiteral("このウィンドウを閉じます。"), twips(1200, 1080, 975, 375));
-    cmdRen = button(this, "cmdRen", QStringLiteral("更新"),
-                    QStringLiteral("上の数字で速度を設定します。"), twips(2280, 1080, 975, 375));
+    cmdCancel =
+        button(this, "cmdCancel", QStringLiteral("キャンセル"),
+               QStringLiteral("このウィンドウを閉じます。"), Twips::rect(1200, 1080, 975, 375));
+    cmdRen =
+        button(this, "cmdRen", QStringLiteral("更新"),
+               QStringLiteral("上の数字で速度を設定します。"), Twips::rect(2280, 1080, 975, 375));
     cmdRen->setEnabled(false);
 
     // The label between cmdCancel and cmdDef never takes the focus.

@@ -3,6 +3,7 @@
 #include "clock/ClockState.h"
 #include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
+#include "platform/Twips.h"
 #include "settings/SettingsStore.h"
 
 #include <QKeyEvent>
@@ -12,12 +13,6 @@
 #include <QStyle>
 
 namespace {
-
-// Twips to pixels: 15 to a pixel.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
 
 // The window's client area and its place on the screen, in twips.
 constexpr int ClientLeft = 1575;
@@ -44,8 +39,9 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
 {
     setObjectName(QStringLiteral("SetTimeSignal"));
     setWindowTitle(QStringLiteral("時報設定"));
-    setGeometry(px(ClientLeft), px(ClientTop), px(ClientWidth), px(ClientHeight));
-    setFixedSize(px(ClientWidth), px(ClientHeight));
+    setGeometry(Twips::toPixels(ClientLeft), Twips::toPixels(ClientTop),
+                Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
+    setFixedSize(Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
     // A Japanese proportional face at 9 points, the dialogs' own size.
     setFont(JapaneseFont::label(9));
     createControls();
@@ -56,7 +52,8 @@ void SetTimeSignal::createControls()
 {
     auto place = [](QWidget *w, const char *name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
-        w->setGeometry(px(left), px(top), px(width), px(height));
+        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                       Twips::toPixels(height));
     };
     auto button = [this, &place](const char *name, const QString &text, int left, int top,
                                  int width, int height, const QString &tip) {

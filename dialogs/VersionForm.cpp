@@ -4,6 +4,7 @@
 #include "clock/ClockState.h"
 #include "dialogs/Emblem.h"
 #include "platform/JapaneseFont.h"
+#include "platform/Twips.h"
 
 #include <QHideEvent>
 #include <QLabel>
@@ -12,17 +13,8 @@
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;
-
-// A place given in twips, as the box was laid out.
-constexpr QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / TwipsPerPixel, top / TwipsPerPixel, width / TwipsPerPixel,
-                 height / TwipsPerPixel);
-}
-
-constexpr QSize ClientSize(3600 / TwipsPerPixel, 3375 / TwipsPerPixel);
-constexpr QPoint LaidOutPlace(1935 / TwipsPerPixel, 1770 / TwipsPerPixel);
+constexpr QSize ClientSize(3600 / Twips::PerPixel, 3375 / Twips::PerPixel);
+constexpr QPoint LaidOutPlace(1935 / Twips::PerPixel, 1770 / Twips::PerPixel);
 constexpr QColor LightGreen(192, 255, 192);
 // The texts without a size of their own use the box's 9-point face.
 constexpr qreal BoxFontSize = 9;
@@ -64,37 +56,37 @@ VersionForm::VersionForm(ClockState &state, QWidget *parent)
 
 void VersionForm::createControls()
 {
-    Label1 =
-        label(this, "Label1", QStringLiteral("Ｖｅｌｍｏｒａ"), twips(120, 120, 2535, 375), 18);
-    Label2 =
-        label(this, "Label2", QStringLiteral("Version 1.12"), twips(1320, 480, 1695, 255), 14.25);
-    Label3 =
-        label(this, "Label3", QStringLiteral("for Windows 95/NT"), twips(1560, 840, 1935, 255), 12);
+    Label1 = label(this, "Label1", QStringLiteral("Ｖｅｌｍｏｒａ"),
+                   Twips::rect(120, 120, 2535, 375), 18);
+    Label2 = label(this, "Label2", QStringLiteral("Version 1.12"),
+                   Twips::rect(1320, 480, 1695, 255), 14.25);
+    Label3 = label(this, "Label3", QStringLiteral("for Windows 95/NT"),
+                   Twips::rect(1560, 840, 1935, 255), 12);
 
     for (int n = 0; n < Emblem::FrameCount; ++n) {
         auto *image = new QLabel(this);
         image->setObjectName(QStringLiteral("LEDIMG(%1)").arg(n));
-        image->setGeometry(twips(240, 600, 615, 615));
+        image->setGeometry(Twips::rect(240, 600, 615, 615));
         image->setPixmap(Images::frame(n));
         image->setScaledContents(true);
         image->hide();
         LEDIMG[n] = image;
     }
 
-    Label4 =
-        label(this, "Label4", QStringLiteral("開発者一同"), twips(2280, 1200, 1095, 255), 9.75);
+    Label4 = label(this, "Label4", QStringLiteral("開発者一同"), Twips::rect(2280, 1200, 1095, 255),
+                   9.75);
     Label8 = label(this, "Label8", QStringLiteral("ご意見・不具合のご連絡は"),
-                   twips(720, 1440, 2295, 255), 9.75, Qt::AlignHCenter | Qt::AlignTop);
+                   Twips::rect(720, 1440, 2295, 255), 9.75, Qt::AlignHCenter | Qt::AlignTop);
     Label5 = label(this, "Label5", QStringLiteral("課題管理（Issues）へ"),
-                   twips(360, 1680, 2175, 255), 9.75, Qt::AlignHCenter | Qt::AlignTop);
+                   Twips::rect(360, 1680, 2175, 255), 9.75, Qt::AlignHCenter | Qt::AlignTop);
     Label7 = label(this, "Label7",
                    QStringLiteral("最新版と課題管理は Velmora の\nリポジトリにあります。"),
-                   twips(120, 2040, 3375, 615), BoxFontSize);
+                   Twips::rect(120, 2040, 3375, 615), BoxFontSize);
 
     Command1 = new QPushButton(QStringLiteral("閉じる"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setToolTip(QStringLiteral("このウィンドウを閉じます。"));
-    Command1->setGeometry(twips(120, 2880, 3375, 375));
+    Command1->setGeometry(Twips::rect(120, 2880, 3375, 375));
     connect(Command1, &QPushButton::clicked, this, &VersionForm::Command1Click);
 
     LEDMIGT = new QTimer(this);

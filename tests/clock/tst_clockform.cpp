@@ -1,4 +1,4 @@
-#include "ClockFixture.h"
+#include "tests/support/ClockFixture.h"
 
 #include "assets/Images.h"
 #include "dialogs/SetLedSpd.h"

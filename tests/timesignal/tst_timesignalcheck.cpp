@@ -1,10 +1,4 @@
-#include "clock/ClockForm.h"
-#include "clock/ClockState.h"
-#include "tests/support/FakeSoundPlayer.h"
-#include "tests/support/FakeTimeSource.h"
-#include "tests/support/FakeUserMessages.h"
-#include "tests/support/FakeWindowSystem.h"
-#include "tests/support/TempStore.h"
+#include "tests/support/ClockFixture.h"
 
 #include <QtTest>
 #include <memory>
@@ -13,20 +7,8 @@
 class TimeSignalCheckTest : public QObject {
     Q_OBJECT
 
-    struct Clock {
-        TempStore temp;
-        FakeTimeSource time;
-        FakeWindowSystem windows;
-        FakeSoundPlayer sound;
-        FakeUserMessages messages;
-        ClockState state;
-        std::unique_ptr<ClockForm> form;
-
-        Clock()
-        {
-            form = std::make_unique<ClockForm>(
-                state, ClockForm::Services{temp.store, time, windows, sound, messages, [] {}});
-        }
+    struct Clock : ClockFixture {
+        Clock() { create(); }
         // Runs one tick per time text.
         void ticks(const QStringList &times)
         {

@@ -11,7 +11,8 @@
 #include <QLabel>
 #include <memory>
 
-// A clock window on a temporary store, with every platform service faked.
+// A clock window on a temporary store, with every platform service faked
+// (for tests that link velmora_clock).
 struct ClockFixture {
     TempStore temp;
     FakeTimeSource time;
