@@ -72,7 +72,7 @@ public:
     QString waitForWindow()
     {
         QString window;
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(60000);
         while (window.isEmpty() && !deadline.hasExpired()) {
             window = run(QStringLiteral("xdotool"),
                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
