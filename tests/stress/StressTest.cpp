@@ -105,6 +105,7 @@ private slots:
             w.process->start(QStringLiteral(STORE_WORKER_PATH), w.args);
         qint64 operations = 0;
         qint64 longest = 0;
+        qint64 longestClock = 0; // one store change each, the clock's own kind
         for (Worker &w : workers) {
             QVERIFY2(w.process->waitForFinished(ms + 60000), qPrintable(w.name));
             const QByteArray errors = w.process->readAllStandardError();
@@ -114,6 +115,8 @@ private slots:
             QVERIFY2(w.report.ops > 0, qPrintable(w.name));
             operations += w.report.ops;
             longest = std::max(longest, w.report.maxMs);
+            if (w.name.startsWith(QStringLiteral("clock")))
+                longestClock = std::max(longestClock, w.report.maxMs);
             qInfo("%-8s %6lld operations, longest %4lld ms", qPrintable(w.name), w.report.ops,
                   w.report.maxMs);
         }
@@ -144,8 +147,10 @@ private slots:
         QCOMPARE(strayFiles(t.dir.path()), QStringList{});
         qInfo("%zu processes, %lld operations in %d ms, %d keys checked, longest operation %lld ms",
               workers.size(), operations, ms, keys, longest);
-        // No user waits for the store for long, however often another writes.
-        QVERIFY2(longest < 2000, qPrintable(QString::number(longest)));
+        // No clock waits for the store for long, however often the others
+        // write. (A migration's figure is a whole run of the tool, start-up
+        // included, so it grows with the machine's load, not with the lock.)
+        QVERIFY2(longestClock < 2000, qPrintable(QString::number(longestClock)));
     }
 
     // Killed at any moment of a write, the process leaves a whole file that
