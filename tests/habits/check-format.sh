@@ -4,11 +4,7 @@
 set -euo pipefail
 src=$1
 . "$(dirname "$0")/sources.sh"
-if ! git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    echo "SKIP: $src is not a git checkout"
-    exit 77
-fi
-cd "$src"
+velmora_enter_checkout "$src"
 mapfile -t files < <(velmora_sources .)
 [ ${#files[@]} -gt 0 ] || { echo "FAIL: no C++ sources found under $src" >&2; exit 1; }
 if [ "${2:-}" = --fix ]; then

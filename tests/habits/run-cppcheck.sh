@@ -5,11 +5,7 @@
 set -euo pipefail
 src=$1
 . "$(dirname "$0")/sources.sh"
-if ! git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    echo "SKIP: $src is not a git checkout"
-    exit 77
-fi
-cd "$src"
+velmora_enter_checkout "$src"
 mapfile -t files < <(velmora_sources .)
 cppcheck --quiet --std=c++20 --language=c++ --library=qt -I . -j "$(nproc)" \
     --enable=warning,performance,portability \

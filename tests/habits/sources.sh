@@ -5,3 +5,12 @@ velmora_sources() {
         | grep -Ev '(^|/)build[^/]*/' \
         | while read -r f; do [ -f "$1/$f" ] && printf '%s\n' "$f"; done
 }
+
+# Goes to the checkout $1, or exits 77 (skipped) when it is not one.
+velmora_enter_checkout() {
+    if ! git -C "$1" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "SKIP: $1 is not a git checkout"
+        exit 77
+    fi
+    cd "$1"
+}

@@ -162,8 +162,7 @@ private slots:
         if (!prefix)
             QSKIP("running as root without an unprivileged user to switch to");
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                               | QFile::ReadOther | QFile::ExeOther);
+        Unprivileged::letIn(home.path());
         const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
         StoreFile::write(file, "[Quellin]\nInstall=Yes\nWexInterval=200\n[Zantor]\nSize=1\n");
         QFile::setPermissions(file, fileMode);

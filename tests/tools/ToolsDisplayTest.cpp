@@ -86,8 +86,7 @@ private slots:
         }
 
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                               | QFile::ReadOther | QFile::ExeOther);
+        Unprivileged::letIn(home.path());
         const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
         StoreFile::write(file, "[Quellin]\nInstall=Yes\n[Zantor]\nSize=1\n[Other]\nKeep=1\n");
 
@@ -137,8 +136,7 @@ private slots:
         if (!prefix)
             QSKIP("running as root without an unprivileged user to switch to");
         QTemporaryDir home;
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                               | QFile::ReadOther | QFile::ExeOther);
+        Unprivileged::letIn(home.path());
         const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
         StoreFile::write(file, "[Quellin]\nInstall=Yes\n");
 

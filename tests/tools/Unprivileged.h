@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -30,6 +31,14 @@ inline std::optional<QStringList> prefix()
         return std::nullopt;
     return QStringList{setpriv, QStringLiteral("--reuid=") + uid, QStringLiteral("--regid=") + gid,
                        QStringLiteral("--clear-groups"), QStringLiteral("--")};
+}
+
+// Lets the unprivileged user into |folder| (a test's temporary home), which
+// only its owner may enter as made.
+inline void letIn(const QString &folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ReadOther | QFile::ExeOther);
 }
 
 } // namespace Unprivileged
