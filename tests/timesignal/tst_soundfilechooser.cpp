@@ -238,23 +238,28 @@ void SoundFileChooserTest::soundFileInfo_data()
 
     const QString file = QStringLiteral("file");
     const QString unreadable = QStringLiteral("音声ファイルとして読めないため再生できません");
-    QTest::newRow("PCM 16 bit stereo")
-        << wave(1, 2, 44100, 16, 44100 * 4 * 3 / 2) << file << true
-        << "PCM 16 ビット 44100 Hz ステレオ" << "1.50 秒";
+    QTest::newRow("PCM 16 bit stereo") << wave(1, 2, 44100, 16, 44100 * 4 * 3 / 2) << file << true
+                                       << "PCM 16 ビット 44100 Hz ステレオ"
+                                       << "1.50 秒";
     QTest::newRow("8 bit mono, a padded chunk before the data")
         << wave(1, 1, 8000, 8, 2000, true) << file << true << "PCM 8 ビット 8000 Hz モノラル"
         << "0.25 秒";
     QTest::newRow("24 bit") << wave(1, 2, 48000, 24, 48000 * 6) << file << true
-                            << "PCM 24 ビット 48000 Hz ステレオ" << "1.00 秒";
+                            << "PCM 24 ビット 48000 Hz ステレオ"
+                            << "1.00 秒";
     QTest::newRow("float") << wave(3, 1, 48000, 32, 48000 * 4) << file << true
-                           << "IEEE 浮動小数点 32 ビット 48000 Hz モノラル" << "1.00 秒";
-    QTest::newRow("mu-law, six channels") << wave(7, 6, 8000, 8, 8000 * 6) << file << true
-                                          << "μ-law 8000 Hz 6 チャンネル" << "1.00 秒";
+                           << "IEEE 浮動小数点 32 ビット 48000 Hz モノラル"
+                           << "1.00 秒";
+    QTest::newRow("mu-law, six channels")
+        << wave(7, 6, 8000, 8, 8000 * 6) << file << true << "μ-law 8000 Hz 6 チャンネル"
+        << "1.00 秒";
     // A file cut short plays only what it holds.
     QTest::newRow("cut short") << wave(1, 1, 8000, 8, 8000).left(44 + 4000) << file << true
-                               << "PCM 8 ビット 8000 Hz モノラル" << "0.50 秒";
+                               << "PCM 8 ビット 8000 Hz モノラル"
+                               << "0.50 秒";
     QTest::newRow("empty data chunk")
-        << wave(1, 1, 8000, 8, 0) << file << true << "PCM 8 ビット 8000 Hz モノラル" << "0.00 秒";
+        << wave(1, 1, 8000, 8, 0) << file << true << "PCM 8 ビット 8000 Hz モノラル"
+        << "0.00 秒";
     // What once showed as "-1 Hz".
     QTest::newRow("rate of -1") << wave(1, 1, -1, 16, 1000) << file << false << unreadable
                                 << "不明";
@@ -267,7 +272,8 @@ void SoundFileChooserTest::soundFileInfo_data()
     QTest::newRow("FIFO") << QByteArray() << "fifo" << false << notAFile << "不明";
     QTest::newRow("folder") << QByteArray() << "folder" << false << notAFile << "不明";
     QTest::newRow("missing") << QByteArray() << "missing" << false
-                             << "ファイルが見つからないため再生できません" << "不明";
+                             << "ファイルが見つからないため再生できません"
+                             << "不明";
 }
 
 void SoundFileChooserTest::soundFileInfo()
