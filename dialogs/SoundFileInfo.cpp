@@ -1,40 +1,25 @@
 #include "dialogs/SoundFileInfo.h"
 
+#include "platform/SoundDecoder.h"
+
 #include <QFile>
-#include <QtEndian>
 
 namespace {
 
-quint16 u16(const char *p)
+QString problemText(SoundDecoder::Failure failure)
 {
-    return qFromLittleEndian<quint16>(p);
-}
-
-quint32 u32(const char *p)
-{
-    return qFromLittleEndian<quint32>(p);
-}
-
-QString formatName(int tag)
-{
-    switch (tag) {
-    case 1:
-        return QStringLiteral("PCM");
-    case 2:
-        return QStringLiteral("MS ADPCM");
-    case 3:
-        return QStringLiteral("IEEE 浮動小数点");
-    case 6:
-        return QStringLiteral("A-law");
-    case 7:
-        return QStringLiteral("μ-law");
-    case 0x11:
-        return QStringLiteral("IMA ADPCM");
-    case 0x55:
-        return QStringLiteral("MP3");
-    default:
-        return QStringLiteral("形式 0x%1").arg(tag, 4, 16, QLatin1Char('0'));
+    switch (failure) {
+    case SoundDecoder::Failure::Missing:
+        return QStringLiteral("ファイルが見つからないため再生できません");
+    case SoundDecoder::Failure::NotAFile:
+        return QStringLiteral("通常のファイルではないため再生できません");
+    case SoundDecoder::Failure::Unreadable:
+        return QStringLiteral("ファイルを読み込めないため再生できません");
+    case SoundDecoder::Failure::None:
+    case SoundDecoder::Failure::NotASound:
+        break;
     }
+    return QStringLiteral("音声ファイルとして読めないため再生できません");
 }
 
 } // namespace
@@ -42,60 +27,26 @@ QString formatName(int tag)
 SoundFileInfo SoundFileInfo::read(const QString &path)
 {
     SoundFileInfo info;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    SoundDecoder::Failure failure = SoundDecoder::Failure::None;
+    const auto decoder = SoundDecoder::open(QFile::encodeName(path), &failure);
+    if (!decoder) {
+        info.problem = problemText(failure);
         return info;
-    char head[12];
-    if (file.read(head, 12) != 12 || qstrncmp(head, "RIFF", 4) != 0
-        || qstrncmp(head + 8, "WAVE", 4) != 0)
-        return info;
-
-    bool haveFormat = false;
-    quint32 byteRate = 0;
-    qint64 dataSize = -1;
-    char chunk[8];
-    while (file.read(chunk, 8) == 8) {
-        const quint32 size = u32(chunk + 4);
-        const qint64 body = file.pos();
-        if (qstrncmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-            char fmt[40] = {};
-            const qint64 got = file.read(fmt, qMin<qint64>(size, sizeof fmt));
-            if (got < 16)
-                return info;
-            info.formatTag = u16(fmt);
-            info.channels = u16(fmt + 2);
-            info.sampleRate = int(u32(fmt + 4));
-            byteRate = u32(fmt + 8);
-            info.bitsPerSample = u16(fmt + 14);
-            // WAVE_FORMAT_EXTENSIBLE: the real format opens the sub-format.
-            if (info.formatTag == 0xFFFE && got >= 26)
-                info.formatTag = u16(fmt + 24);
-            haveFormat = true;
-        } else if (qstrncmp(chunk, "data", 4) == 0) {
-            // A file cut short holds less than its header promises.
-            dataSize = qMin<qint64>(size, file.size() - body);
-            break;
-        }
-        // Chunks are padded to an even length.
-        if (!file.seek(body + size + (size & 1)))
-            break;
     }
-    if (!haveFormat)
-        return info;
+    const SoundDecoder::Facts &facts = decoder->facts();
     info.valid = true;
-    if (dataSize >= 0 && byteRate > 0)
-        info.durationMs = dataSize * 1000 / byteRate;
+    info.encoding = facts.encoding;
+    info.channels = facts.channels;
+    info.sampleRate = facts.sampleRate;
+    info.durationMs = facts.frames * 1000 / facts.sampleRate;
     return info;
 }
 
 QString SoundFileInfo::formatText() const
 {
     if (!valid)
-        return QStringLiteral("不明な形式");
-    QString text = formatName(formatTag);
-    if (bitsPerSample > 0)
-        text += QStringLiteral(" %1 ビット").arg(bitsPerSample);
-    text += QStringLiteral(" %1 Hz").arg(sampleRate);
+        return problem;
+    QString text = encoding + QStringLiteral(" %1 Hz").arg(sampleRate);
     if (channels == 1)
         text += QStringLiteral(" モノラル");
     else if (channels == 2)

@@ -2,20 +2,20 @@
 
 #include <QString>
 
-// What the header of a sound file tells: enough for the file dialog's
-// preview. Only RIFF WAVE files are understood; for anything else |valid|
-// stays false.
+// What the sound layer's decoder sees of a sound file: enough for the file
+// dialog's preview. |valid| is false for a file that cannot be played, and
+// |problem| then says why.
 struct SoundFileInfo {
     bool valid = false;
-    int formatTag = 0; // 1 PCM, 3 floating point, ...
+    QString problem;  // "音声ファイルとして読めないため再生できません", ...
+    QString encoding; // "PCM 16 ビット", "IEEE 浮動小数点 32 ビット", ...
     int channels = 0;
     int sampleRate = 0;     // per second
-    int bitsPerSample = 0;  // 0 where the format has none
-    qint64 durationMs = -1; // -1 where the header does not say
+    qint64 durationMs = -1; // -1 where the file cannot be played
 
     static SoundFileInfo read(const QString &path);
 
-    // "PCM 16 ビット 44100 Hz ステレオ", or "不明な形式".
+    // "PCM 16 ビット 44100 Hz ステレオ", or the problem.
     QString formatText() const;
     // "1.50 秒", or "不明".
     QString durationText() const;

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_LINUX
-#include "platform/CanberraSoundPlayer.h"
+#include "platform/StreamSoundPlayer.h"
 #else
 #include <QApplication>
 #endif
@@ -25,7 +25,7 @@ public:
 std::unique_ptr<SoundPlayer> createSoundPlayer()
 {
 #ifdef Q_OS_LINUX
-    return std::make_unique<CanberraSoundPlayer>();
+    return std::make_unique<StreamSoundPlayer>();
 #else
     return std::make_unique<ToolkitSoundPlayer>();
 #endif

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev
   qt6-translations-l10n
   # sound
-  libcanberra-dev libcanberra-pulse sound-theme-freedesktop
+  libsndfile1-dev libpulse-dev libasound2-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   # run time: a Japanese proportional face
   fonts-ipafont-gothic
   # tests: a display, a window manager, a sound server and tools to look at them

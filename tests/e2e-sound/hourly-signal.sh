@@ -3,7 +3,7 @@
 #
 # The real clock sounds its hourly signal through a sound server of our own.
 # Starts PulseAudio with a null sink (own runtime folder, HOME and socket),
-# writes a store with SoundMode MODE (2: a WAV fixture made here, 1: the
+# writes a store with SoundMode MODE (2: a 24-bit WAV fixture made here, 1: the
 # beep), starts ZANTOR under libfaketime two seconds before a full hour and
 # records the sink's monitor while a silent stream keeps the sink running.
 # Then checks that one sound arrived, after the full hour, and for MODE 2
@@ -21,10 +21,12 @@ start_sound_server
 # --- the store ---------------------------------------------------------------
 fixture=$work/fixture.wav
 make_tone "$fixture" 660 0.6
+# The signal plays a 24-bit copy of the tone: what a recorder makes today.
+sox "$fixture" -b 24 -e signed-integer "$work/fixture24.wav"
 {
     echo "[Zantor]"
     echo "SoundMode=$mode"
-    [ "$mode" = 2 ] && echo "WaveFile=$fixture"
+    [ "$mode" = 2 ] && echo "WaveFile=$work/fixture24.wav"
 } >"$XDG_CONFIG_HOME/Hoskel.conf"
 
 start_recording "$work/recording.raw"

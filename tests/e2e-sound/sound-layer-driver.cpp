@@ -3,15 +3,20 @@
 //   sound-layer-driver REQUEST...
 //
 // Requests: "play:PATH", "stop", "beep", "wait:MS" (lets the sound run).
-// Prints how long the slowest request took to return ("slowest-us N"), then
-// ends the layer the way the program does at its end.
+// Prints the real time at which each request was made ("at REQUEST SECONDS",
+// for lining requests up with a recording), how long the slowest request
+// took to return ("slowest-us N") and the most resident memory the process
+// ever had ("maxrss-kib N"), then ends the layer the way the program does at
+// its end.
 #include "platform/SoundPlayer.h"
 
 #include <QElapsedTimer>
 #include <QString>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 #include <thread>
+#include <time.h>
 
 int main(int argc, char **argv)
 {
@@ -24,6 +29,8 @@ int main(int argc, char **argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(request.mid(5).toInt()));
                 continue;
             }
+            timespec at{};
+            clock_gettime(CLOCK_REALTIME, &at);
             QElapsedTimer timer;
             timer.start();
             if (request.startsWith(QLatin1String("play:")))
@@ -35,8 +42,13 @@ int main(int argc, char **argv)
             else
                 return 2;
             slowest = qMax(slowest, timer.nsecsElapsed() / 1000);
+            std::printf("at %s %lld.%09ld\n", argv[i], static_cast<long long>(at.tv_sec),
+                        at.tv_nsec);
         }
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     std::printf("slowest-us %lld\n", static_cast<long long>(slowest));
+    std::printf("maxrss-kib %ld\n", usage.ru_maxrss);
     return 0;
 }

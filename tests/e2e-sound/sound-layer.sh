@@ -88,7 +88,7 @@ done
 
 # No request waits for the server: neither when it is missing, nor when it
 # hangs (stopped), and the layer still ends at once.
-slow() { check "$(cut -d' ' -f2 "$work/$1.out") < 20000"; }
+slow() { check "$(sed -n 's/^slowest-us //p' "$work/$1.out") < 20000"; }
 started=$(now)
 PULSE_SERVER=unix:$work/nowhere "$driver" "play:$work/a.wav" beep stop "play:$work/none.wav" \
     wait:200 beep >"$work/noserver.out"

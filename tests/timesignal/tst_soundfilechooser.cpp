@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QtEndian>
 #include <QtTest>
+#include <sys/stat.h>
 
 // The sound-file chooser: the folder it opens in, how it is set up, what it
 // returns, and its preview pane.
@@ -230,41 +231,69 @@ void SoundFileChooserTest::result()
 void SoundFileChooserTest::soundFileInfo_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("kind"); // "file", or a "fifo", a "folder", "missing" instead
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("length");
 
-    QTest::newRow("PCM 16 bit stereo")
-        << wave(1, 2, 44100, 16, 44100 * 4 * 3 / 2) << true << "PCM 16 ビット 44100 Hz ステレオ"
-        << "1.50 秒";
+    const QString file = QStringLiteral("file");
+    const QString unreadable = QStringLiteral("音声ファイルとして読めないため再生できません");
+    QTest::newRow("PCM 16 bit stereo") << wave(1, 2, 44100, 16, 44100 * 4 * 3 / 2) << file << true
+                                       << "PCM 16 ビット 44100 Hz ステレオ"
+                                       << "1.50 秒";
     QTest::newRow("8 bit mono, a padded chunk before the data")
-        << wave(1, 1, 8000, 8, 2000, true) << true << "PCM 8 ビット 8000 Hz モノラル"
+        << wave(1, 1, 8000, 8, 2000, true) << file << true << "PCM 8 ビット 8000 Hz モノラル"
         << "0.25 秒";
-    QTest::newRow("float") << wave(3, 1, 48000, 32, 48000 * 4) << true
+    QTest::newRow("24 bit") << wave(1, 2, 48000, 24, 48000 * 6) << file << true
+                            << "PCM 24 ビット 48000 Hz ステレオ"
+                            << "1.00 秒";
+    QTest::newRow("float") << wave(3, 1, 48000, 32, 48000 * 4) << file << true
                            << "IEEE 浮動小数点 32 ビット 48000 Hz モノラル"
                            << "1.00 秒";
+    QTest::newRow("mu-law, six channels")
+        << wave(7, 6, 8000, 8, 8000 * 6) << file << true << "μ-law 8000 Hz 6 チャンネル"
+        << "1.00 秒";
     // A file cut short plays only what it holds.
-    QTest::newRow("cut short") << wave(1, 1, 8000, 8, 8000).left(44 + 4000) << true
+    QTest::newRow("cut short") << wave(1, 1, 8000, 8, 8000).left(44 + 4000) << file << true
                                << "PCM 8 ビット 8000 Hz モノラル"
                                << "0.50 秒";
+    QTest::newRow("empty data chunk")
+        << wave(1, 1, 8000, 8, 0) << file << true << "PCM 8 ビット 8000 Hz モノラル"
+        << "0.00 秒";
+    // What once showed as "-1 Hz".
+    QTest::newRow("rate of -1") << wave(1, 1, -1, 16, 1000) << file << false << unreadable
+                                << "不明";
     QTest::newRow("no data chunk")
-        << wave(1, 1, 8000, 8, 0).left(36) << true << "PCM 8 ビット 8000 Hz モノラル"
-        << "不明";
-    QTest::newRow("not RIFF") << QByteArray("OggS........................") << false << "不明な形式"
-                              << "不明";
-    QTest::newRow("empty") << QByteArray() << false << "不明な形式"
-                           << "不明";
+        << wave(1, 1, 8000, 8, 0).left(36) << file << false << unreadable << "不明";
+    QTest::newRow("not RIFF") << QByteArray("OggS........................") << file << false
+                              << unreadable << "不明";
+    QTest::newRow("empty") << QByteArray() << file << false << unreadable << "不明";
+    const QString notAFile = QStringLiteral("通常のファイルではないため再生できません");
+    QTest::newRow("FIFO") << QByteArray() << "fifo" << false << notAFile << "不明";
+    QTest::newRow("folder") << QByteArray() << "folder" << false << notAFile << "不明";
+    QTest::newRow("missing") << QByteArray() << "missing" << false
+                             << "ファイルが見つからないため再生できません"
+                             << "不明";
 }
 
 void SoundFileChooserTest::soundFileInfo()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, kind);
     QFETCH(bool, valid);
     QFETCH(QString, format);
     QFETCH(QString, length);
 
     QTemporaryDir dir;
-    const SoundFileInfo info = SoundFileInfo::read(write(dir, QStringLiteral("s.wav"), bytes));
+    const QString path = dir.filePath(QStringLiteral("s.wav"));
+    if (kind == QLatin1String("file"))
+        write(dir, QStringLiteral("s.wav"), bytes);
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("s.wav")));
+    // A FIFO without a writer must not hold the preview up.
+    const SoundFileInfo info = SoundFileInfo::read(path);
     QCOMPARE(info.valid, valid);
     QCOMPARE(info.formatText(), format);
     QCOMPARE(info.durationText(), length);

@@ -1,4 +1,6 @@
-#include "platform/CanberraSoundPlayer.h"
+#include "platform/CanberraBell.h"
+
+#include "platform/Playback.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,21 +20,18 @@ static void initSounds()
 
 namespace {
 
-constexpr uint32_t FileSoundId = 1;
-constexpr uint32_t BeepId = 2;
-
-// The desktop sound theme's name for the system beep; also the sound that
-// stands in for a file that cannot be played.
+// The desktop sound theme's name for the system beep.
 constexpr const char *BellEvent = "bell";
 
 struct Request {
-    enum Kind { Play, Stop, Beep, Quit } kind;
-    QByteArray path; // local 8-bit encoding, as the file system wants it
+    enum Kind { Ring, Cancel, Quit } kind;
+    CanberraBell::Slot slot;
+    std::shared_ptr<Playback> instead;
 };
 
 } // namespace
 
-struct CanberraSoundPlayer::Worker {
+struct CanberraBell::Worker {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable finished;
@@ -114,26 +113,22 @@ struct CanberraSoundPlayer::Worker {
         return result;
     }
 
-    int playFile(uint32_t id, const char *path)
-    {
-        return withContext([&] {
-            return ca_context_play(context, id, CA_PROP_MEDIA_FILENAME, path,
-                                   CA_PROP_CANBERRA_CACHE_CONTROL, "never", nullptr);
-        });
-    }
-
     // The theme's bell, or our own beep where no theme has one.
-    void playBell(uint32_t id)
+    void ring(uint32_t id)
     {
         const int result = withContext([&] {
             return ca_context_play(context, id, CA_PROP_EVENT_ID, BellEvent,
                                    CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
         });
-        if (result == CA_ERROR_NOTFOUND) {
-            const QByteArray own = ownBeepFile();
-            if (!own.isEmpty())
-                playFile(id, own.constData());
-        }
+        if (result != CA_ERROR_NOTFOUND)
+            return;
+        const QByteArray own = ownBeepFile();
+        if (own.isEmpty())
+            return;
+        withContext([&] {
+            return ca_context_play(context, id, CA_PROP_MEDIA_FILENAME, own.constData(),
+                                   CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+        });
     }
 
     QByteArray ownBeepFile()
@@ -154,60 +149,45 @@ struct CanberraSoundPlayer::Worker {
 
     void handle(const Request &request)
     {
-        switch (request.kind) {
-        case Request::Play: {
-            if (context)
-                ca_context_cancel(context, FileSoundId);
-            const int result = playFile(FileSoundId, request.path.constData());
-            // A file that is missing or cannot be decoded plays the default
-            // sound; without a sound server there is nothing to play at all.
-            if (result != CA_SUCCESS && result != CA_ERROR_NODRIVER
-                && result != CA_ERROR_DISCONNECTED)
-                playBell(FileSoundId);
-            break;
-        }
-        case Request::Stop:
-            if (context)
-                ca_context_cancel(context, FileSoundId);
-            break;
-        case Request::Beep:
-            if (context)
-                ca_context_cancel(context, BeepId);
-            playBell(BeepId);
-            break;
-        case Request::Quit:
-            break;
-        }
+        const auto id = uint32_t(request.slot);
+        if (context)
+            ca_context_cancel(context, id);
+        if (request.kind == Request::Ring && !(request.instead && request.instead->isCancelled()))
+            ring(id);
     }
 };
 
-CanberraSoundPlayer::CanberraSoundPlayer()
+CanberraBell::CanberraBell()
     : m_worker(std::make_shared<Worker>())
+{}
+
+CanberraBell::~CanberraBell()
 {
-    std::thread([worker = m_worker] { worker->run(); }).detach();
+    quit(0);
 }
 
-CanberraSoundPlayer::~CanberraSoundPlayer()
+void CanberraBell::ring(Slot slot, std::shared_ptr<Playback> instead)
 {
-    // Ending the program must not wait for a sound server that does not
-    // answer: after a short while the worker is left to the end of the process.
-    m_worker->post({Request::Quit, {}});
+    std::call_once(m_start, [this] {
+        std::thread([worker = m_worker] { worker->run(); }).detach();
+        m_started = true;
+    });
+    m_worker->post({Request::Ring, slot, std::move(instead)});
+}
+
+void CanberraBell::cancel(Slot slot)
+{
+    // Nothing has rung before the worker starts.
+    if (m_started)
+        m_worker->post({Request::Cancel, slot, nullptr});
+}
+
+void CanberraBell::quit(int waitMs)
+{
+    if (!m_started)
+        return;
+    m_worker->post({Request::Quit, Slot::Beep, nullptr});
     std::unique_lock lock(m_worker->mutex);
-    m_worker->finished.wait_for(lock, std::chrono::milliseconds(500),
+    m_worker->finished.wait_for(lock, std::chrono::milliseconds(waitMs),
                                 [this] { return m_worker->done; });
-}
-
-void CanberraSoundPlayer::play(const QString &path)
-{
-    m_worker->post({Request::Play, QFile::encodeName(path)});
-}
-
-void CanberraSoundPlayer::stop()
-{
-    m_worker->post({Request::Stop, {}});
-}
-
-void CanberraSoundPlayer::beep()
-{
-    m_worker->post({Request::Beep, {}});
 }

@@ -1,0 +1,59 @@
+#include "platform/AlsaOutput.h"
+
+#include "platform/Playback.h"
+
+#include <alsa/asoundlib.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// What the device keeps buffered, in microseconds.
+constexpr unsigned DeviceBufferUs = 100000;
+
+void play(const std::shared_ptr<Playback> &playback)
+{
+    snd_pcm_t *pcm = nullptr;
+    // A busy device fails the open instead of holding it.
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return;
+    const int channels = playback->channels();
+    const int rate = playback->sampleRate();
+    if (snd_pcm_nonblock(pcm, 0) < 0
+        || snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED,
+                              unsigned(channels), unsigned(rate), 1, DeviceBufferUs)
+               < 0) {
+        snd_pcm_close(pcm);
+        return;
+    }
+    const std::size_t blockFrames = std::size_t(rate / 50 + 1);
+    std::vector<float> block(blockFrames * std::size_t(channels));
+    while (const std::size_t frames = playback->takeWaiting(block.data(), blockFrames)) {
+        const float *from = block.data();
+        snd_pcm_uframes_t left = frames;
+        while (left > 0 && !playback->isCancelled()) {
+            const snd_pcm_sframes_t written = snd_pcm_writei(pcm, from, left);
+            if (written < 0) {
+                if (snd_pcm_recover(pcm, int(written), 1) < 0)
+                    break;
+                continue;
+            }
+            left -= snd_pcm_uframes_t(written);
+            from += written * channels;
+        }
+        if (left > 0)
+            break;
+    }
+    if (playback->isCancelled())
+        snd_pcm_drop(pcm);
+    else
+        snd_pcm_drain(pcm);
+    snd_pcm_close(pcm);
+}
+
+} // namespace
+
+void AlsaOutput::start(const std::shared_ptr<Playback> &playback)
+{
+    std::thread([playback] { play(playback); }).detach();
+}

@@ -1,0 +1,86 @@
+#include "platform/StreamSoundPlayer.h"
+
+#include "platform/CanberraBell.h"
+#include "platform/Playback.h"
+#include "platform/PulseOutput.h"
+#include "platform/SoundDecoder.h"
+
+#include <QFile>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Frames decoded at a time.
+constexpr qint64 BlockFrames = 2048;
+
+// Ending the program waits at most this long for the threads that talk to
+// the sound server, so a server that does not answer cannot hold it up.
+constexpr int QuitWaitMs = 250;
+
+// The reader of one playback: opens and decodes the file into the
+// playback's queue, or rings the bell in its place.
+void readFile(const std::shared_ptr<Playback> &playback, const std::shared_ptr<CanberraBell> &bell)
+{
+    const auto decoder = SoundDecoder::open(playback->path);
+    if (playback->isCancelled())
+        return;
+    if (!decoder || decoder->facts().channels > Playback::MaxChannels
+        || decoder->facts().sampleRate > Playback::MaxSampleRate) {
+        playback->fail();
+        bell->ring(CanberraBell::Slot::File, playback);
+        return;
+    }
+    const int channels = decoder->facts().channels;
+    playback->setFormat(decoder->facts().sampleRate, channels);
+    std::vector<float> block(std::size_t(BlockFrames * channels));
+    while (const qint64 frames = decoder->read(block.data(), BlockFrames)) {
+        if (!playback->push(block.data(), std::size_t(frames)))
+            return;
+    }
+    playback->finish();
+}
+
+} // namespace
+
+StreamSoundPlayer::StreamSoundPlayer()
+    : m_bell(std::make_shared<CanberraBell>())
+{}
+
+StreamSoundPlayer::~StreamSoundPlayer()
+{
+    endFile();
+    if (m_output)
+        m_output->quit(QuitWaitMs);
+    m_bell->quit(QuitWaitMs);
+}
+
+void StreamSoundPlayer::play(const QString &path)
+{
+    endFile();
+    m_playing = std::make_shared<Playback>(QFile::encodeName(path));
+    if (!m_output)
+        m_output = PulseOutput::start();
+    m_output->play(m_playing);
+    std::thread([playback = m_playing, bell = m_bell] { readFile(playback, bell); }).detach();
+}
+
+void StreamSoundPlayer::stop()
+{
+    endFile();
+    if (m_output)
+        m_output->play(nullptr);
+}
+
+void StreamSoundPlayer::beep()
+{
+    m_bell->ring(CanberraBell::Slot::Beep);
+}
+
+void StreamSoundPlayer::endFile()
+{
+    if (m_playing)
+        m_playing->cancel();
+    m_playing.reset();
+    m_bell->cancel(CanberraBell::Slot::File);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/SoundPlayer.h"
+
+#include <memory>
+
+class CanberraBell;
+class Playback;
+class PulseOutput;
+
+// Sound files decoded by libsndfile and streamed to the sound server a block
+// at a time (ALSA's default device where no server answers); the beep, and
+// the default sound of a file that cannot be played, from the desktop's
+// bell through libcanberra.
+//
+// Nothing starts before the first sound is asked for: no thread, no server
+// connection. Each play opens and decodes its file on a thread of its own,
+// so an open that hangs (a network mount) holds up no later play or stop;
+// the output's thread sleeps while nothing plays.
+class StreamSoundPlayer final : public SoundPlayer {
+public:
+    StreamSoundPlayer();
+    ~StreamSoundPlayer() override;
+
+    void play(const QString &path) override;
+    void stop() override;
+    void beep() override;
+
+private:
+    void endFile();
+
+    std::shared_ptr<CanberraBell> m_bell;
+    std::shared_ptr<PulseOutput> m_output;
+    std::shared_ptr<Playback> m_playing;
+};
