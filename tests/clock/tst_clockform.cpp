@@ -16,11 +16,11 @@ namespace {
 
 void fill(TempStore &temp, const QStringList &entries)
 {
-    QSettings s(temp.file(), QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Zantor"));
+    SettingsStore other(temp.dir.path());
     for (const QString &entry : entries) {
         const qsizetype eq = entry.indexOf(u'=');
-        s.setValue(entry.left(eq), entry.mid(eq + 1));
+        other.writeSetting(QStringLiteral("Hoskel"), QStringLiteral("Zantor"), entry.left(eq),
+                           entry.mid(eq + 1));
     }
 }
 
