@@ -546,11 +546,13 @@ void ClockForm::mnuTOPClick()
     if (m_state.winpos == 0) {
         mnuTOP->setChecked(true);
         zOrderCall(WindowSystem::InsertAfter::TopMost);
-        rememberSaved(Keys::Winpos, m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
+        rememberSaved(Keys::Winpos,
+                      m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
     } else if (m_state.winpos == 1) {
         mnuTOP->setChecked(false);
         zOrderCall(WindowSystem::InsertAfter::NoTopMost);
-        rememberSaved(Keys::Winpos, m_store.writeFlag(Keys::Winpos, false) == SettingsStore::Status::Ok);
+        rememberSaved(Keys::Winpos,
+                      m_store.writeFlag(Keys::Winpos, false) == SettingsStore::Status::Ok);
     }
 }
 
@@ -656,8 +658,9 @@ void ClockForm::savePosition()
         return;
     m_state.positionTop = roundTwips(windowTopTwips());
     m_state.positionLeft = roundTwips(windowLeftTwips());
-    m_store.writeTogether({{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
-                           {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
+    m_store.writeTogether(
+        {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
+         {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
 }
 
 void ClockForm::mnuEXITClick()

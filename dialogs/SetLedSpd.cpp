@@ -147,7 +147,8 @@ void SetLedSpd::applyValue()
     m_state.ledInterval = static_cast<qint16>(LedSpdScroll->value());
     m_store.writeTogether(
         {{Keys::KivInterval, SettingValue::fromNumber(m_state.ledInterval)},
-         {Keys::KivEnabled, SettingValue::fromFlag(m_state.ledInterval != Pendulum::DefaultInterval)}});
+         {Keys::KivEnabled,
+          SettingValue::fromFlag(m_state.ledInterval != Pendulum::DefaultInterval)}});
     m_pendulumTimer.setInterval(m_state.ledInterval);
 }
 

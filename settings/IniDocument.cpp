@@ -218,7 +218,8 @@ void IniDocument::setValue(QStringView section, QStringView key, const QString &
             // Keep the key as written and the blanks around "=".
             Line &line = m_lines[size_t(i)];
             const qsizetype equals = line.text.indexOf('=');
-            const qsizetype start = equals + 1 + leadingBlanks(QByteArrayView(line.text).sliced(equals + 1));
+            const qsizetype start =
+                equals + 1 + leadingBlanks(QByteArrayView(line.text).sliced(equals + 1));
             line.text = line.text.first(start) + encoded;
             return;
         }
@@ -279,9 +280,8 @@ bool IniDocument::removeSection(QStringView section)
     const int s = sectionIndex(section);
     if (s < 0)
         return false;
-    std::erase_if(m_lines, [s](const Line &line) {
-        return line.section == s && line.kind != Kind::Comment;
-    });
+    std::erase_if(
+        m_lines, [s](const Line &line) { return line.section == s && line.kind != Kind::Comment; });
     // The section's name stays known but empty: a later write adds a new
     // header at the end.
     m_sections[size_t(s)] = QByteArray("\n"); // a name no header can have

@@ -83,7 +83,9 @@ QString decode(QByteArrayView raw)
     QString result;
     result.reserve(inner.size());
     qsizetype plain = 0; // start of the run of bytes not yet decoded
-    auto flush = [&](qsizetype end) { result += QString::fromUtf8(inner.sliced(plain, end - plain)); };
+    auto flush = [&](qsizetype end) {
+        result += QString::fromUtf8(inner.sliced(plain, end - plain));
+    };
     for (qsizetype i = 0; i < inner.size(); ++i) {
         if (inner[i] != '\\' || i + 1 == inner.size())
             continue;

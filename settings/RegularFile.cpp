@@ -128,13 +128,6 @@ QString target(const QString &path)
     return current;
 }
 
-void syncFolder(const QString &folder)
-{
-    const Fd dir(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
-}
-
 // Opens |path| for reading without blocking; the descriptor of a regular
 // file, or -1 with |contents| saying why not.
 int openRegular(const QString &path, RegularFile::Contents &contents, struct stat &st)
@@ -258,7 +251,6 @@ bool replace(const QString &path, const QByteArray &bytes, std::optional<unsigne
         return fail(errno);
     if (::rename(native(temporary).constData(), native(file).constData()) != 0)
         return fail(errno);
-    syncFolder(QFileInfo(file).absolutePath());
     return true;
 }
 

@@ -11,7 +11,7 @@
 struct SettingKey {
     enum class Kind {
         Text,
-        Flag,    // "0" off, "1" on; read as a 16-bit number like the others
+        Flag, // "0" off, "1" on; read as a 16-bit number like the others
         Number16,
         Number32,
     };
@@ -27,8 +27,8 @@ struct SettingKey {
     static constexpr SettingKey text(QLatin1StringView section, const char *key,
                                      const char *defaultValue)
     {
-        return {section, QLatin1StringView(key), Kind::Text, QLatin1StringView(defaultValue), 0,
-                0, 0};
+        return {section, QLatin1StringView(key), Kind::Text, QLatin1StringView(defaultValue), 0, 0,
+                0};
     }
     static constexpr SettingKey flag(QLatin1StringView section, const char *key,
                                      qint32 defaultValue = 0)
@@ -44,8 +44,8 @@ struct SettingKey {
     static constexpr SettingKey number32(QLatin1StringView section, const char *key,
                                          qint32 defaultValue)
     {
-        return {section,      QLatin1StringView(key), Kind::Number32, {}, defaultValue,
-                -2147483647 - 1, 2147483647};
+        return {section,      QLatin1StringView(key), Kind::Number32, {},
+                defaultValue, -2147483647 - 1,        2147483647};
     }
 
     bool isNumber() const { return kind != Kind::Text; }
@@ -73,7 +73,8 @@ inline constexpr SettingKey SetPositionTop = SettingKey::number32(Current, "SetP
 inline constexpr SettingKey SetPositionLeft = SettingKey::number32(Current, "SetPositionLeft", 0);
 inline constexpr SettingKey KivEnabled = SettingKey::flag(Current, "KivEnabled");
 // The pendulum's step in ms: the one place of its default and of its range.
-inline constexpr SettingKey KivInterval = SettingKey::number16(Current, "KivInterval", 83, 20, 1000);
+inline constexpr SettingKey KivInterval =
+    SettingKey::number16(Current, "KivInterval", 83, 20, 1000);
 inline constexpr SettingKey Size = SettingKey::number16(Current, "Size", 0);
 inline constexpr SettingKey SoundMode = SettingKey::number16(Current, "SoundMode", 0);
 inline constexpr SettingKey WaveFile = SettingKey::text(Current, "WaveFile", "");

@@ -104,9 +104,8 @@ bool StoreLock::acquire()
         unlock(m_fd, TicketBase + ticket);
         return waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
     }
-    const bool mine =
-        waitFor(deadline, [&] { return !heldByOthers(m_fd, TicketBase, ticket); })
-        && waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
+    const bool mine = waitFor(deadline, [&] { return !heldByOthers(m_fd, TicketBase, ticket); })
+                      && waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
     unlock(m_fd, TicketBase + ticket);
     return mine;
 }

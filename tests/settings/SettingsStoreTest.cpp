@@ -1,7 +1,7 @@
+#include "settings/SettingsStore.h"
 #include "settings/RegularFile.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingValue.h"
-#include "settings/SettingsStore.h"
 #include "settings/StoreLock.h"
 #include "tests/support/TempStore.h"
 
@@ -76,52 +76,83 @@ private slots:
         QTest::addColumn<QString>("expected"); // with the default "<default>"
 
         const QByteArray zantor = "[Zantor]\nSize=1\nWaveFile=\nKivInterval=500\n";
-        QTest::newRow("no file") << QByteArray() << "Zantor" << "Size" << "<default>";
-        QTest::newRow("no section") << QByteArray("[Other]\nSize=1\n") << "Zantor" << "Size"
+        QTest::newRow("no file") << QByteArray() << "Zantor"
+                                 << "Size"
+                                 << "<default>";
+        QTest::newRow("no section") << QByteArray("[Other]\nSize=1\n") << "Zantor"
+                                    << "Size"
                                     << "<default>";
-        QTest::newRow("no key") << zantor << "Zantor" << "Winpos" << "<default>";
-        QTest::newRow("stored value") << zantor << "Zantor" << "Size" << "1";
-        QTest::newRow("empty value is not the default") << zantor << "Zantor" << "WaveFile" << "";
-        QTest::newRow("other section's key") << zantor << "Quellin" << "KivInterval"
+        QTest::newRow("no key") << zantor << "Zantor"
+                                << "Winpos"
+                                << "<default>";
+        QTest::newRow("stored value") << zantor << "Zantor"
+                                      << "Size"
+                                      << "1";
+        QTest::newRow("empty value is not the default") << zantor << "Zantor"
+                                                        << "WaveFile"
+                                                        << "";
+        QTest::newRow("other section's key") << zantor << "Quellin"
+                                             << "KivInterval"
                                              << "<default>";
-        QTest::newRow("names with letter case") << zantor << "zantor" << "size" << "<default>";
+        QTest::newRow("names with letter case") << zantor << "zantor"
+                                                << "size"
+                                                << "<default>";
         QTest::newRow("blanks around = and name")
-            << QByteArray("[ Zantor ]\n  Size =  1 \n") << "Zantor" << "Size" << "1";
+            << QByteArray("[ Zantor ]\n  Size =  1 \n") << "Zantor"
+            << "Size"
+            << "1";
         QTest::newRow("comments and blank lines")
             << QByteArray("; my clock\n\n[Zantor]\n# Size=0\n;Size=2\n\nSize=1\n") << "Zantor"
-            << "Size" << "1";
+            << "Size"
+            << "1";
         QTest::newRow("comma and blank") << QByteArray("[Zantor]\nWaveFile=a, b\n") << "Zantor"
-                                         << "WaveFile" << "a, b";
+                                         << "WaveFile"
+                                         << "a, b";
         QTest::newRow("semicolon is no comment in a value")
-            << QByteArray("[Zantor]\nWaveFile=~/chimes/a;b.wav\n") << "Zantor" << "WaveFile"
+            << QByteArray("[Zantor]\nWaveFile=~/chimes/a;b.wav\n") << "Zantor"
+            << "WaveFile"
             << "~/chimes/a;b.wav";
         QTest::newRow("quotes inside a value")
             << QByteArray("[Zantor]\nWaveFile=~/chimes/my \"q\" file.wav\n") << "Zantor"
-            << "WaveFile" << "~/chimes/my \"q\" file.wav";
+            << "WaveFile"
+            << "~/chimes/my \"q\" file.wav";
         QTest::newRow("backslashes are no escapes")
-            << QByteArray("[Zantor]\nWaveFile=C:\\new\\test.wav\n") << "Zantor" << "WaveFile"
+            << QByteArray("[Zantor]\nWaveFile=C:\\new\\test.wav\n") << "Zantor"
+            << "WaveFile"
             << "C:\\new\\test.wav";
-        QTest::newRow("@ is no syntax") << QByteArray("[Zantor]\nSize=@Variant(abc)\n")
-                                        << "Zantor" << "Size" << "@Variant(abc)";
+        QTest::newRow("@ is no syntax") << QByteArray("[Zantor]\nSize=@Variant(abc)\n") << "Zantor"
+                                        << "Size"
+                                        << "@Variant(abc)";
         QTest::newRow("quoted value is decoded")
             << QByteArray("[Zantor]\nWaveFile=\" a\\tb\\\\c\\\"d\\x41\\101 \"\n") << "Zantor"
-            << "WaveFile" << " a\tb\\c\"dAA ";
+            << "WaveFile"
+            << " a\tb\\c\"dAA ";
         QTest::newRow("not quoted as a whole")
-            << QByteArray("[Zantor]\nWaveFile=\"a\" \"b\"\n") << "Zantor" << "WaveFile"
+            << QByteArray("[Zantor]\nWaveFile=\"a\" \"b\"\n") << "Zantor"
+            << "WaveFile"
             << "\"a\" \"b\"";
         QTest::newRow("duplicate key: the last one")
-            << QByteArray("[Zantor]\nSize=1\nSize=0\n") << "Zantor" << "Size" << "0";
+            << QByteArray("[Zantor]\nSize=1\nSize=0\n") << "Zantor"
+            << "Size"
+            << "0";
         QTest::newRow("section twice: its last key")
             << QByteArray("[Zantor]\nSize=1\n[Other]\nSize=5\n[Zantor]\nSize=0\n") << "Zantor"
-            << "Size" << "0";
-        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[Zantor]\nSize=1\n")
-                                         << "Zantor" << "Size" << "1";
-        QTest::newRow("CRLF line ends") << QByteArray("[Zantor]\r\nSize=1\r\nWinpos=1\r\n")
-                                        << "Zantor" << "Size" << "1";
-        QTest::newRow("last line without an end")
-            << QByteArray("[Zantor]\nSize=1") << "Zantor" << "Size" << "1";
+            << "Size"
+            << "0";
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[Zantor]\nSize=1\n") << "Zantor"
+                                         << "Size"
+                                         << "1";
+        QTest::newRow("CRLF line ends")
+            << QByteArray("[Zantor]\r\nSize=1\r\nWinpos=1\r\n") << "Zantor"
+            << "Size"
+            << "1";
+        QTest::newRow("last line without an end") << QByteArray("[Zantor]\nSize=1") << "Zantor"
+                                                  << "Size"
+                                                  << "1";
         QTest::newRow("damaged line does not hide the rest")
-            << QByteArray("[Zantor]\nbroken\nSize=1\n") << "Zantor" << "Size" << "1";
+            << QByteArray("[Zantor]\nbroken\nSize=1\n") << "Zantor"
+            << "Size"
+            << "1";
         QTest::newRow("non-ASCII path")
             << QStringLiteral("[Zantor]\nWaveFile=/音/時報.wav\n").toUtf8() << "Zantor"
             << "WaveFile" << QStringLiteral("/音/時報.wav");
@@ -171,8 +202,7 @@ private slots:
             << QByteArray("\xef\xbb\xbf[Zantor]\nSize=1\n") << "Zantor/Size=0"
             << QByteArray("\xef\xbb\xbf[Zantor]\nSize=0\n");
         QTest::newRow("duplicates: the last changes, the others stay")
-            << QByteArray("[Zantor]\nSize=1\n[Other]\nY=1\n[Zantor]\nSize=2\n")
-            << "Zantor/Size=0"
+            << QByteArray("[Zantor]\nSize=1\n[Other]\nY=1\n[Zantor]\nSize=2\n") << "Zantor/Size=0"
             << QByteArray("[Zantor]\nSize=1\n[Other]\nY=1\n[Zantor]\nSize=0\n");
         QTest::newRow("value that needs quotes")
             << QByteArray("[Zantor]\n") << "Zantor/WaveFile=C:\\new\\test.wav"
@@ -229,30 +259,30 @@ private slots:
         QTest::newRow("path with quotes")
             << "~/chimes/my \"q\" file.wav" << QByteArray("~/chimes/my \\\"q\\\" file.wav")
             << "~/chimes/my \\\"q\\\" file.wav" << QByteArray("~/chimes/my \"q\" file.wav");
-        QTest::newRow("backslashes") << "C:\\new\\test.wav" << QByteArray("C:\\\\new\\\\test.wav")
-                                     << "C:\\\\new\\\\test.wav"
-                                     << QByteArray("\"C:\\\\new\\\\test.wav\"");
+        QTest::newRow("backslashes")
+            << "C:\\new\\test.wav" << QByteArray("C:\\\\new\\\\test.wav") << "C:\\\\new\\\\test.wav"
+            << QByteArray("\"C:\\\\new\\\\test.wav\"");
         QTest::newRow("@Variant") << "@Variant(abc)" << QByteArray("@@Variant(abc)")
                                   << "@@Variant(abc)" << QByteArray("@Variant(abc)");
         QTest::newRow("@Invalid") << "@Invalid()" << QByteArray("@@Invalid()") << "@@Invalid()"
                                   << QByteArray("@Invalid()");
-        QTest::newRow("comma") << "a, b" << QByteArray("\"a, b\"") << same
-                               << QByteArray("a, b");
+        QTest::newRow("comma") << "a, b" << QByteArray("\"a, b\"") << same << QByteArray("a, b");
         QTest::newRow("equals") << "x=y" << QByteArray("\"x=y\"") << same << QByteArray("x=y");
-        QTest::newRow("leading blank") << " lead" << QByteArray("\" lead\"") << same
-                                       << QByteArray("\" lead\"");
-        QTest::newRow("trailing blank") << "trail " << QByteArray("\"trail \"") << same
-                                        << QByteArray("\"trail \"");
-        QTest::newRow("leading quote") << "\"start" << QByteArray("\\\"start") << "\\\"start"
-                                       << QByteArray("\"\\\"start\"");
+        QTest::newRow("leading blank")
+            << " lead" << QByteArray("\" lead\"") << same << QByteArray("\" lead\"");
+        QTest::newRow("trailing blank")
+            << "trail " << QByteArray("\"trail \"") << same << QByteArray("\"trail \"");
+        QTest::newRow("leading quote")
+            << "\"start" << QByteArray("\\\"start") << "\\\"start" << QByteArray("\"\\\"start\"");
         QTest::newRow("tab") << "tab\there" << QByteArray("tab\\there") << "tab\\there"
                              << QByteArray("\"tab\\there\"");
         QTest::newRow("control character")
-            << "\x01" "ctl" << QByteArray("\\x1\\x63tl") << "\\x1\\x63tl"
-            << QByteArray("\"\\001ctl\"");
-        QTest::newRow("non-ASCII") << QStringLiteral("/音/時報.wav")
-                                   << QStringLiteral("/音/時報.wav").toUtf8() << same
-                                   << QStringLiteral("/音/時報.wav").toUtf8();
+            << "\x01"
+               "ctl"
+            << QByteArray("\\x1\\x63tl") << "\\x1\\x63tl" << QByteArray("\"\\001ctl\"");
+        QTest::newRow("non-ASCII")
+            << QStringLiteral("/音/時報.wav") << QStringLiteral("/音/時報.wav").toUtf8() << same
+            << QStringLiteral("/音/時報.wav").toUtf8();
         QTest::newRow("empty") << "" << QByteArray() << same << QByteArray();
         QTest::newRow("number") << "-300" << QByteArray("-300") << same << QByteArray("-300");
     }
@@ -334,26 +364,37 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("reported"); // empty when nothing is
 
-        QTest::newRow("absent: the default") << "KivInterval" << "<absent>" << 83 << "";
-        QTest::newRow("in range") << "KivInterval" << " 500 " << 500 << "";
-        QTest::newRow("lowest bound") << "KivInterval" << "20" << 20 << "";
-        QTest::newRow("below the range: the bound")
-            << "KivInterval" << "5" << 20 << "holds \"5\".*using 20";
-        QTest::newRow("zero would stop the pendulum")
-            << "KivInterval" << "0" << 20 << "holds \"0\".*using 20";
+        QTest::newRow("absent: the default") << "KivInterval"
+                                             << "<absent>" << 83 << "";
+        QTest::newRow("in range") << "KivInterval"
+                                  << " 500 " << 500 << "";
+        QTest::newRow("lowest bound") << "KivInterval"
+                                      << "20" << 20 << "";
+        QTest::newRow("below the range: the bound") << "KivInterval"
+                                                    << "5" << 20 << "holds \"5\".*using 20";
+        QTest::newRow("zero would stop the pendulum") << "KivInterval"
+                                                      << "0" << 20 << "holds \"0\".*using 20";
         QTest::newRow("above the range: the bound")
-            << "KivInterval" << "32767" << 1000 << "holds \"32767\".*using 1000";
+            << "KivInterval"
+            << "32767" << 1000 << "holds \"32767\".*using 1000";
         QTest::newRow("beyond 16 bits: the default")
-            << "KivInterval" << "40000" << 83 << "holds \"40000\".*using 83";
-        QTest::newRow("no number: the default")
-            << "KivInterval" << "fast" << 83 << "holds \"fast\".*using 83";
-        QTest::newRow("empty: the default") << "KivInterval" << "" << 83 << "holds \"\".*using 83";
-        QTest::newRow("position beyond 16 bits") << "SetPositionTop" << "40000" << 40000 << "";
-        QTest::newRow("position off screen") << "SetPositionLeft" << "-300" << -300 << "";
+            << "KivInterval"
+            << "40000" << 83 << "holds \"40000\".*using 83";
+        QTest::newRow("no number: the default") << "KivInterval"
+                                                << "fast" << 83 << "holds \"fast\".*using 83";
+        QTest::newRow("empty: the default") << "KivInterval"
+                                            << "" << 83 << "holds \"\".*using 83";
+        QTest::newRow("position beyond 16 bits") << "SetPositionTop"
+                                                 << "40000" << 40000 << "";
+        QTest::newRow("position off screen") << "SetPositionLeft"
+                                             << "-300" << -300 << "";
         QTest::newRow("position beyond 32 bits")
-            << "SetPositionTop" << "3000000000" << 0 << "holds \"3000000000\".*using 0";
-        QTest::newRow("flag any 16-bit value") << "Winpos" << "2" << 2 << "";
-        QTest::newRow("flag word") << "Winpos" << "yes" << 0 << "holds \"yes\".*using 0";
+            << "SetPositionTop"
+            << "3000000000" << 0 << "holds \"3000000000\".*using 0";
+        QTest::newRow("flag any 16-bit value") << "Winpos"
+                                               << "2" << 2 << "";
+        QTest::newRow("flag word") << "Winpos"
+                                   << "yes" << 0 << "holds \"yes\".*using 0";
     }
     void readNumber()
     {
@@ -361,8 +402,8 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(int, expected);
         QFETCH(QString, reported);
-        const SettingKey table[] = {Keys::KivInterval, Keys::SetPositionTop,
-                                    Keys::SetPositionLeft, Keys::Winpos};
+        const SettingKey table[] = {Keys::KivInterval, Keys::SetPositionTop, Keys::SetPositionLeft,
+                                    Keys::Winpos};
         const SettingKey *k = std::find_if(std::begin(table), std::end(table),
                                            [&](const SettingKey &e) { return e.key == key; });
         QVERIFY(k != std::end(table));
@@ -456,7 +497,8 @@ private slots:
         QFETCH(bool, link);
         QFETCH(unsigned, mode);
         TempStore t;
-        const QString real = link ? t.dir.filePath(QStringLiteral("dotfiles/Hoskel.conf")) : t.file();
+        const QString real =
+            link ? t.dir.filePath(QStringLiteral("dotfiles/Hoskel.conf")) : t.file();
         QVERIFY(QDir().mkpath(QFileInfo(real).absolutePath()));
         writeFile(real, "[Zantor]\nSize=1\n");
         QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode), 0);
@@ -466,7 +508,8 @@ private slots:
         QCOMPARE(QFileInfo(t.file()).isSymLink(), link);
         QCOMPARE(contents(real), QByteArray("[Zantor]\nSize=0\n"));
         QCOMPARE(modeOf(real), mode);
-        QStringList left = QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        QStringList left =
+            QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(QStringLiteral("Hoskel.conf"));
         left.removeAll(QStringLiteral("Hoskel.conf.lock"));
         QCOMPARE(left, QStringList{});
@@ -488,7 +531,8 @@ private slots:
     {
         TempStore t;
         for (int edit = 1; edit <= 101; ++edit) {
-            const QByteArray damaged = "[Zantor]\nSize=1\nbroken " + QByteArray::number(edit) + '\n';
+            const QByteArray damaged =
+                "[Zantor]\nSize=1\nbroken " + QByteArray::number(edit) + '\n';
             writeFile(t.file(), damaged);
             QCOMPARE(::chmod(QFile::encodeName(t.file()).constData(), 0600), 0);
             QCOMPARE(t.store.writeNumber(Keys::Winpos, edit % 2), SettingsStore::Status::Ok);

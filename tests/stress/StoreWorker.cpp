@@ -67,8 +67,7 @@ int clock(SettingsStore &store, const QString &id, int ms)
     for (qint64 i = 1; run.elapsed() < ms; ++i) {
         t.start();
         // As the clock saves its place: both keys under one lock.
-        if (!ok(store.writeTogether(
-                {{topKey, QString::number(i)}, {leftKey, QString::number(i)}})))
+        if (!ok(store.writeTogether({{topKey, QString::number(i)}, {leftKey, QString::number(i)}})))
             t.error(QStringLiteral("write %1 failed").arg(i));
         t.done();
         t.last = i;

@@ -252,7 +252,8 @@ private slots:
         told.clear();
         QCOMPARE(t.store.write(Keys::Size, QStringLiteral("0")), SettingsStore::Status::Ok);
         QCOMPARE(told, QStringList{});
-        QCOMPARE(strayFiles(t.dir.path()), QStringList{QFileInfo(t.store.damagedCopy()).fileName()});
+        QCOMPARE(strayFiles(t.dir.path()),
+                 QStringList{QFileInfo(t.store.damagedCopy()).fileName()});
     }
 
     // The clock looks at the store when it starts: a damaged file is copied
@@ -350,22 +351,22 @@ private slots:
         const QString disk = t.dir.filePath(QStringLiteral("disk"));
         QVERIFY(QDir().mkdir(disk));
         writeFile(t.dir.filePath(QStringLiteral("before")), before);
-        const QString script =
-            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99\n"
-                           "cp \"$2\" \"$1/Hoskel.conf\"\n"
-                           "dd if=/dev/zero of=\"$1/fill\" bs=1k 2>/dev/null\n"
-                           "\"$3\" write \"$1\" Zantor WaveFile /sounds/a-rather-long-name.wav\n"
-                           "echo \"status=$?\"\n"
-                           "ls -A \"$1\" | grep -v -e '^Hoskel.conf.damaged' -e '^Hoskel.conf.lock$'\n"
-                           // A copy that did fit is a true one.
-                           "for c in \"$1\"/Hoskel.conf.damaged*; do\n"
-                           "  [ ! -e \"$c\" ] || cmp -s \"$c\" \"$2\" || echo bad copy\n"
-                           "done\n"
-                           "cat \"$1/Hoskel.conf\"\n"
-                           "rm \"$1/fill\"\n"
-                           "\"$3\" write \"$1\" Zantor Size 0 >/dev/null\n"
-                           "echo \"status=$?\"\n"
-                           "cat \"$1/Hoskel.conf\"\n");
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99\n"
+            "cp \"$2\" \"$1/Hoskel.conf\"\n"
+            "dd if=/dev/zero of=\"$1/fill\" bs=1k 2>/dev/null\n"
+            "\"$3\" write \"$1\" Zantor WaveFile /sounds/a-rather-long-name.wav\n"
+            "echo \"status=$?\"\n"
+            "ls -A \"$1\" | grep -v -e '^Hoskel.conf.damaged' -e '^Hoskel.conf.lock$'\n"
+            // A copy that did fit is a true one.
+            "for c in \"$1\"/Hoskel.conf.damaged*; do\n"
+            "  [ ! -e \"$c\" ] || cmp -s \"$c\" \"$2\" || echo bad copy\n"
+            "done\n"
+            "cat \"$1/Hoskel.conf\"\n"
+            "rm \"$1/fill\"\n"
+            "\"$3\" write \"$1\" Zantor Size 0 >/dev/null\n"
+            "echo \"status=$?\"\n"
+            "cat \"$1/Hoskel.conf\"\n");
         QProcess shell;
         shell.start(unshare,
                     {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
@@ -375,10 +376,9 @@ private slots:
         if (shell.exitCode() == 99 || shell.exitCode() != 0)
             QSKIP("no private mount namespace here");
         const QByteArray out = shell.readAllStandardOutput();
-        const QByteArray expected = QByteArray("status=")
-                                    + QByteArray::number(int(SettingsStore::Status::AccessError))
-                                    + "\nHoskel.conf\nfill\n" + before
-                                    + "status=0\n[Zantor]\nSize=0\n";
+        const QByteArray expected =
+            QByteArray("status=") + QByteArray::number(int(SettingsStore::Status::AccessError))
+            + "\nHoskel.conf\nfill\n" + before + "status=0\n[Zantor]\nSize=0\n";
         QCOMPARE(out.sliced(out.indexOf("status=")), expected);
     }
 };

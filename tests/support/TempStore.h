@@ -45,7 +45,8 @@ public:
         QStringList result;
         for (const QString &section : document.sections()) {
             for (const QString &key : document.keys(section))
-                result << section + u'/' + key + u'=' + document.value(section, key).value_or(QString());
+                result << section + u'/' + key + u'='
+                              + document.value(section, key).value_or(QString());
         }
         result.sort();
         return result;

@@ -153,12 +153,11 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QByteArray>("says"); // on standard error; empty for nothing
+        QTest::addColumn<QByteArray>("says");  // on standard error; empty for nothing
         QTest::addColumn<QByteArray>("after"); // the file afterwards, when it is one
 
         QTest::newRow("FIFO") << "fifo" << 1 << QByteArray("名前付きパイプ") << QByteArray();
-        QTest::newRow("link to /dev/zero")
-            << "zero" << 1 << QByteArray("デバイス") << QByteArray();
+        QTest::newRow("link to /dev/zero") << "zero" << 1 << QByteArray("デバイス") << QByteArray();
         QTest::newRow("20 MB store") << "large" << 0 << QByteArray(".damaged-") << QByteArray();
         QTest::newRow("commented hand-written file")
             << "commented" << 0 << QByteArray()
