@@ -114,10 +114,9 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
         warnOnce(m_toldWriteFailure,
                  QStringLiteral("設定を保存できません。時計はこのまま動き続けますが、"
                                 "変更は次回の起動に引き継がれません。\n\n"
-                                "理由: ファイルまたはフォルダーに書き込めません"
-                                "（書き込みの権限がないか、ディスクがいっぱいです）。\n"
-                                "ファイル: %1")
-                     .arg(location));
+                                "理由: %1。\n"
+                                "ファイル: %2")
+                     .arg(m_store.problem(), location));
     });
     // Someone damaged the file while the clock ran; the store kept a copy
     // before writing over it.
@@ -310,7 +309,7 @@ void ClockForm::formLoad()
     m_state.pendulumStep = 0;
     m_state.emblemStep = 0;
 
-    m_state.winpos = m_store.readInt16(Keys::Winpos);
+    m_state.winpos = static_cast<qint16>(m_store.readNumber(Keys::Winpos));
     if (m_state.winpos == 0) {
         mnuTOP->setChecked(false);
         zOrderCall(WindowSystem::InsertAfter::NoTopMost);
@@ -319,11 +318,11 @@ void ClockForm::formLoad()
         zOrderCall(WindowSystem::InsertAfter::TopMost);
     }
 
-    m_state.setPosition = m_store.readInt16(Keys::SetPosition);
+    m_state.setPosition = static_cast<qint16>(m_store.readNumber(Keys::SetPosition));
     if (m_state.setPosition == 1) {
         mnuPosition->setChecked(true);
-        m_state.positionTop = m_store.readInt32(Keys::SetPositionTop);
-        m_state.positionLeft = m_store.readInt32(Keys::SetPositionLeft);
+        m_state.positionTop = m_store.readNumber(Keys::SetPositionTop);
+        m_state.positionLeft = m_store.readNumber(Keys::SetPositionLeft);
         setWindowTopTwips(m_state.positionTop);
         setWindowLeftTwips(m_state.positionLeft);
         bringOnScreen();
@@ -331,17 +330,14 @@ void ClockForm::formLoad()
         mnuPosition->setChecked(false);
     }
 
-    m_state.ledCustom = m_store.readInt16(Keys::KivEnabled);
+    m_state.ledCustom = static_cast<qint16>(m_store.readNumber(Keys::KivEnabled));
     if (m_state.ledCustom == 1) {
-        const qint16 stored = m_store.readInt16(Keys::KivInterval);
-        // Only the store can hold an interval outside the dialog's range;
-        // one of 0 or less would stop the pendulum. Run at the nearest bound.
-        m_state.ledInterval =
-            static_cast<qint16>(qBound(Pendulum::MinInterval, int(stored), Pendulum::MaxInterval));
+        // Within the key's range: the store reports a value it had to change.
+        m_state.ledInterval = static_cast<qint16>(m_store.readNumber(Keys::KivInterval));
         PendulumTimer->setInterval(m_state.ledInterval);
     }
 
-    m_state.sizeMode = m_store.readInt16(Keys::Size);
+    m_state.sizeMode = static_cast<qint16>(m_store.readNumber(Keys::Size));
     if (m_state.sizeMode == 1)
         SetMiniSize();
 
@@ -381,8 +377,8 @@ void ClockForm::reportStoreProblemAtStart()
     } else {
         bool once = false;
         warnOnce(once, QStringLiteral("設定ファイルを読み取れません。"
-                                      "初期設定で起動します。\n\nファイル: %1")
-                           .arg(location));
+                                      "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
+                           .arg(m_store.problem(), location));
     }
 }
 
@@ -408,7 +404,7 @@ void ClockForm::SetMiniSize()
         led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
                          qRound(g.height() / 2.0f));
     }
-    m_store.write(Keys::Size, QStringLiteral("1"));
+    m_store.writeNumber(Keys::Size, 1);
     mnuMinSize->setVisible(false);
     mnuNormalSize->setVisible(true);
     m_state.sizeMode = 1;
@@ -424,7 +420,7 @@ void ClockForm::SetNormalSize()
         const QRect g = led->geometry();
         led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
     }
-    m_store.write(Keys::Size, QStringLiteral("0"));
+    m_store.writeNumber(Keys::Size, 0);
     mnuMinSize->setVisible(true);
     mnuNormalSize->setVisible(false);
     m_state.sizeMode = 0;
@@ -460,7 +456,7 @@ void ClockForm::timeSignalCheck()
 
 void ClockForm::PlayTimeSignal()
 {
-    m_state.soundMode = m_store.readInt16(Keys::SoundMode);
+    m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
     switch (m_state.soundMode) {
     case 1:
         m_sound.beep();
@@ -546,31 +542,56 @@ void ClockForm::mnuNormalSizeClick()
 
 void ClockForm::mnuTOPClick()
 {
-    m_state.winpos = m_store.readInt16(Keys::Winpos);
+    m_state.winpos = toggleValue(Keys::Winpos, mnuTOP);
     if (m_state.winpos == 0) {
         mnuTOP->setChecked(true);
         zOrderCall(WindowSystem::InsertAfter::TopMost);
-        m_store.write(Keys::Winpos, QStringLiteral("1"));
+        rememberSaved(Keys::Winpos,
+                      m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
     } else if (m_state.winpos == 1) {
         mnuTOP->setChecked(false);
         zOrderCall(WindowSystem::InsertAfter::NoTopMost);
-        m_store.write(Keys::Winpos, QStringLiteral("0"));
+        rememberSaved(Keys::Winpos,
+                      m_store.writeFlag(Keys::Winpos, false) == SettingsStore::Status::Ok);
     }
+}
+
+// The store is the authority: a toggle turns over what the file holds. Only
+// after this run could not save the toggle's last change, the file still
+// holds what it held before it; the toggle then turns over what the window
+// shows, so that it keeps working for the user until the store can be
+// written again.
+qint16 ClockForm::toggleValue(const SettingKey &key, const QAction *item) const
+{
+    if (m_unsaved.contains(key.key))
+        return item->isChecked() ? 1 : 0;
+    return static_cast<qint16>(m_store.readNumber(key));
+}
+
+void ClockForm::rememberSaved(const SettingKey &key, bool saved)
+{
+    if (saved)
+        m_unsaved.remove(key.key);
+    else
+        m_unsaved.insert(key.key);
 }
 
 void ClockForm::mnuPositionClick()
 {
-    m_state.setPosition = m_store.readInt16(Keys::SetPosition);
+    m_state.setPosition = toggleValue(Keys::SetPosition, mnuPosition);
     if (m_state.setPosition == 0) {
         mnuPosition->setChecked(true);
         m_state.positionTop = roundTwips(windowTopTwips());
         m_state.positionLeft = roundTwips(windowLeftTwips());
-        m_store.write(Keys::SetPosition, QStringLiteral("1"));
-        m_store.write(Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop));
-        m_store.write(Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft));
+        rememberSaved(Keys::SetPosition,
+                      m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
+        m_store.writeTogether(
+            {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
+             {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
     } else if (m_state.setPosition == 1) {
         mnuPosition->setChecked(false);
-        m_store.write(Keys::SetPosition, QStringLiteral("0"));
+        rememberSaved(Keys::SetPosition,
+                      m_store.writeFlag(Keys::SetPosition, false) == SettingsStore::Status::Ok);
     }
     // setPosition keeps the value read: a run that switched position memory
     // on saves again only from the next run on, one that switched it off
@@ -637,8 +658,9 @@ void ClockForm::savePosition()
         return;
     m_state.positionTop = roundTwips(windowTopTwips());
     m_state.positionLeft = roundTwips(windowLeftTwips());
-    m_store.write(Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop));
-    m_store.write(Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft));
+    m_store.writeTogether(
+        {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
+         {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
 }
 
 void ClockForm::mnuEXITClick()

@@ -5,10 +5,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <array>
 #include <functional>
 
 struct ClockState;
+struct SettingKey;
 class QAction;
 class QLabel;
 class QMenu;
@@ -128,6 +130,9 @@ private:
     void savePosition();
     void bringOnScreen();
     void reportStoreProblemAtStart();
+    // The value a toggle command starts from (see mnuTOPClick).
+    qint16 toggleValue(const SettingKey &key, const QAction *item) const;
+    void rememberSaved(const SettingKey &key, bool saved);
     // Shows |text| once, unless |told| says it was shown already.
     void warnOnce(bool &told, const QString &text);
     void tellNoSettingsProgram(const QString &what);
@@ -145,4 +150,5 @@ private:
     bool m_exiting = false;
     bool m_toldWriteFailure = false;
     bool m_toldDamage = false;
+    QSet<QString> m_unsaved; // keys whose last write in this run failed
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/LampStep.h"
+#include "settings/SettingKey.h"
 
 #include <QPoint>
 
@@ -35,8 +36,9 @@ inline constexpr std::array<LampStep, 20> Steps{{
     {5, {6, 7}}, {4, {5, 6}}, {3, {4, 5}}, {2, {3, 4}}, {1, {2, 3}}, {0, {1, 2}},
 }};
 
-inline constexpr int DefaultInterval = 83; // ms
-inline constexpr int MinInterval = 20;
-inline constexpr int MaxInterval = 1000;
+// The step in ms, as the store's key for it has them.
+inline constexpr int DefaultInterval = Keys::KivInterval.numberDefault;
+inline constexpr int MinInterval = Keys::KivInterval.min;
+inline constexpr int MaxInterval = Keys::KivInterval.max;
 
 } // namespace Pendulum

@@ -145,10 +145,10 @@ void SetLedSpd::cmdDefClick()
 void SetLedSpd::applyValue()
 {
     m_state.ledInterval = static_cast<qint16>(LedSpdScroll->value());
-    m_store.write(Keys::KivInterval, SettingValue::fromNumber(m_state.ledInterval));
-    m_store.write(Keys::KivEnabled, m_state.ledInterval == Pendulum::DefaultInterval
-                                        ? QStringLiteral("0")
-                                        : QStringLiteral("1"));
+    m_store.writeTogether(
+        {{Keys::KivInterval, SettingValue::fromNumber(m_state.ledInterval)},
+         {Keys::KivEnabled,
+          SettingValue::fromFlag(m_state.ledInterval != Pendulum::DefaultInterval)}});
     m_pendulumTimer.setInterval(m_state.ledInterval);
 }
 

@@ -124,7 +124,7 @@ void SetTimeSignal::setFileDialogRunner(ClockModule::FileDialogRunner runner)
 
 void SetTimeSignal::formLoad()
 {
-    m_state.soundMode = m_store.readInt16(Keys::SoundMode);
+    m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
     m_state.waveFile = m_store.read(Keys::WaveFile);
     txtWaveFile->setText(m_state.waveFile);
     switch (m_state.soundMode) {

@@ -1,14 +1,59 @@
 #pragma once
 
 #include <QLatin1StringView>
+#include <QString>
+#include <QtGlobal>
 
-// One stored setting as one reader sees it: where it lives and the default
-// that reader uses when it is absent. Every program passes the same
-// application name.
+// One stored setting as its readers see it: where it lives, what kind of
+// value it holds, the default every reader uses when it is absent, and, where
+// the programs cannot use every value of its kind, the range they can use.
+// Every program passes the same application name.
 struct SettingKey {
+    enum class Kind {
+        Text,
+        Flag, // "0" off, "1" on; read as a 16-bit number like the others
+        Number16,
+        Number32,
+    };
+
     QLatin1StringView section;
     QLatin1StringView key;
-    QLatin1StringView defaultValue;
+    Kind kind = Kind::Text;
+    QLatin1StringView textDefault; // Text only
+    qint32 numberDefault = 0;      // Flag and numbers
+    qint32 min = 0;                // Flag and numbers: the values a reader can use
+    qint32 max = 0;
+
+    static constexpr SettingKey text(QLatin1StringView section, const char *key,
+                                     const char *defaultValue)
+    {
+        return {section, QLatin1StringView(key), Kind::Text, QLatin1StringView(defaultValue), 0, 0,
+                0};
+    }
+    static constexpr SettingKey flag(QLatin1StringView section, const char *key,
+                                     qint32 defaultValue = 0)
+    {
+        return {section, QLatin1StringView(key), Kind::Flag, {}, defaultValue, -32768, 32767};
+    }
+    static constexpr SettingKey number16(QLatin1StringView section, const char *key,
+                                         qint32 defaultValue, qint32 min = -32768,
+                                         qint32 max = 32767)
+    {
+        return {section, QLatin1StringView(key), Kind::Number16, {}, defaultValue, min, max};
+    }
+    static constexpr SettingKey number32(QLatin1StringView section, const char *key,
+                                         qint32 defaultValue)
+    {
+        return {section,      QLatin1StringView(key), Kind::Number32, {},
+                defaultValue, -2147483647 - 1,        2147483647};
+    }
+
+    bool isNumber() const { return kind != Kind::Text; }
+    // The default as the store would hold it: "83", "0", "".
+    QString defaultText() const
+    {
+        return isNumber() ? QString::number(numberDefault) : QString(textDefault);
+    }
 };
 
 namespace Keys {
@@ -21,35 +66,28 @@ inline constexpr QLatin1StringView Current{"Zantor"};
 inline constexpr QLatin1StringView Old{"Quellin"};
 
 // Section Zantor: every reader of these keys uses these defaults.
-inline constexpr SettingKey Winpos{Current, QLatin1StringView("Winpos"), QLatin1StringView("0")};
-inline constexpr SettingKey SetPosition{Current, QLatin1StringView("SetPosition"),
-                                        QLatin1StringView("0")};
-inline constexpr SettingKey SetPositionTop{Current, QLatin1StringView("SetPositionTop"),
-                                           QLatin1StringView("0")};
-inline constexpr SettingKey SetPositionLeft{Current, QLatin1StringView("SetPositionLeft"),
-                                            QLatin1StringView("0")};
-inline constexpr SettingKey KivEnabled{Current, QLatin1StringView("KivEnabled"),
-                                       QLatin1StringView("0")};
-inline constexpr SettingKey KivInterval{Current, QLatin1StringView("KivInterval"),
-                                        QLatin1StringView("83")};
-inline constexpr SettingKey Size{Current, QLatin1StringView("Size"), QLatin1StringView("0")};
-inline constexpr SettingKey SoundMode{Current, QLatin1StringView("SoundMode"),
-                                      QLatin1StringView("0")};
-inline constexpr SettingKey WaveFile{Current, QLatin1StringView("WaveFile"), QLatin1StringView("")};
+inline constexpr SettingKey Winpos = SettingKey::flag(Current, "Winpos");
+inline constexpr SettingKey SetPosition = SettingKey::flag(Current, "SetPosition");
+// A window on a large or second screen may lie beyond 32767 twips.
+inline constexpr SettingKey SetPositionTop = SettingKey::number32(Current, "SetPositionTop", 0);
+inline constexpr SettingKey SetPositionLeft = SettingKey::number32(Current, "SetPositionLeft", 0);
+inline constexpr SettingKey KivEnabled = SettingKey::flag(Current, "KivEnabled");
+// The pendulum's step in ms: the one place of its default and of its range.
+inline constexpr SettingKey KivInterval =
+    SettingKey::number16(Current, "KivInterval", 83, 20, 1000);
+inline constexpr SettingKey Size = SettingKey::number16(Current, "Size", 0);
+inline constexpr SettingKey SoundMode = SettingKey::number16(Current, "SoundMode", 0);
+inline constexpr SettingKey WaveFile = SettingKey::text(Current, "WaveFile", "");
 
 // Section Quellin, as the migration tool reads it, in its order of reading.
-inline constexpr SettingKey OldInstall{Old, QLatin1StringView("Install"), QLatin1StringView("")};
-inline constexpr SettingKey OldWexEnabled{Old, QLatin1StringView("WexEnabled"),
-                                          QLatin1StringView("0")};
-inline constexpr SettingKey OldWexInterval{Old, QLatin1StringView("WexInterval"),
-                                           QLatin1StringView("83")};
-inline constexpr SettingKey OldSetPosition{Old, QLatin1StringView("SetPosition"),
-                                           QLatin1StringView("0")};
-inline constexpr SettingKey OldSetPositionLeft{Old, QLatin1StringView("SetPositionLeft"),
-                                               QLatin1StringView("1050")};
-inline constexpr SettingKey OldSetPositionTop{Old, QLatin1StringView("SetPositionTop"),
-                                              QLatin1StringView("1335")};
-inline constexpr SettingKey OldSize{Old, QLatin1StringView("Size"), QLatin1StringView("0")};
-inline constexpr SettingKey OldWinpos{Old, QLatin1StringView("Winpos"), QLatin1StringView("0")};
+// The tool carries the texts over as they are; the kinds say what they mean.
+inline constexpr SettingKey OldInstall = SettingKey::text(Old, "Install", "");
+inline constexpr SettingKey OldWexEnabled = SettingKey::flag(Old, "WexEnabled");
+inline constexpr SettingKey OldWexInterval = SettingKey::number16(Old, "WexInterval", 83);
+inline constexpr SettingKey OldSetPosition = SettingKey::flag(Old, "SetPosition");
+inline constexpr SettingKey OldSetPositionLeft = SettingKey::number32(Old, "SetPositionLeft", 1050);
+inline constexpr SettingKey OldSetPositionTop = SettingKey::number32(Old, "SetPositionTop", 1335);
+inline constexpr SettingKey OldSize = SettingKey::number16(Old, "Size", 0);
+inline constexpr SettingKey OldWinpos = SettingKey::flag(Old, "Winpos");
 
 } // namespace Keys

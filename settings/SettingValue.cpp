@@ -58,4 +58,9 @@ QString fromNumber(qint64 value)
     return QString::number(value);
 }
 
+QString fromFlag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 } // namespace SettingValue

@@ -18,5 +18,7 @@ std::optional<qint32> toInt32(QStringView text);
 
 // The stored form of a number: decimal digits, "-" before negative values.
 QString fromNumber(qint64 value);
+// The stored form of a flag: "1" on, "0" off.
+QString fromFlag(bool on);
 
 } // namespace SettingValue

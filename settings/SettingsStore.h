@@ -4,35 +4,44 @@
 
 #include <QString>
 #include <functional>
-#include <memory>
+#include <initializer_list>
 
-class QSettings;
+class IniDocument;
 
 // The per-user store of text settings, addressed by application, section and
-// key. Nothing is cached here: every call opens the store afresh, so a value
-// that another program wrote a moment ago is what the next read returns.
+// key. Nothing is cached here: every call reads the file afresh, so a value
+// that another program wrote a moment ago is what the next read returns, and
+// what a write could not save is never written later by another change.
 //
-// On Linux the store of application "Hoskel" is the INI file
+// The store of application "Hoskel" is the file
 // $XDG_CONFIG_HOME/Hoskel.conf (~/.config/Hoskel.conf when XDG_CONFIG_HOME is
-// unset), one [group] per section; on Windows it is the registry key
-// HKEY_CURRENT_USER\Software\Hoskel.
+// unset), one [section] per section; no other file is ever read. Its format
+// is IniDocument's. A change rewrites only the lines it changes: whatever
+// else a person wrote into the file stays as it was.
 //
-// Several programs use the file at once. Every write or delete reads the file,
+// Several programs use the file at once. Every change reads the file,
 // changes it and writes it back as a whole (a new file renamed over the old
-// one) while holding a lock that only such changes take, so a change never
-// loses another program's change and a reader never sees half a file.
+// one) while holding StoreLock, so a change never loses another program's
+// change and a reader never sees half a file.
 //
-// A file that does not parse cleanly (lines QSettings cannot read, or text
-// that is not UTF-8) would lose those lines on the next write. Before that
-// happens the file is copied as it is to <file>.damaged (or .damaged-2, ...),
-// and the user can be told where.
+// Only a regular file of at most 1 MiB is read. Something else at the
+// store's place (a FIFO, a device, a folder) is refused at once; a larger
+// file, or one with lines that are not settings, counts as damaged: before
+// the first write over it, it is copied as it is to a file beside it (see
+// RegularFile::keepCopy), and the user can be told where.
 class SettingsStore {
 public:
     enum class Status {
         Ok,
         NotFound,    // deleteSection: there was no such section
         AccessError, // the store could not be read or written
-        FormatError, // the store could be read but not all of it parsed
+        FormatError, // the store could be read but is damaged
+    };
+
+    // One value of a change of several keys at once.
+    struct Entry {
+        SettingKey key;
+        QString value;
     };
 
     // The user's own store.
@@ -55,40 +64,47 @@ public:
     Status write(const SettingKey &key, const QString &value);
     Status deleteSection(QLatin1StringView section);
 
-    // A stored number as a 16-bit value; the key's default when the stored
-    // text is not a whole number in range (reported once per read on stderr).
-    qint16 readInt16(const SettingKey &key) const;
-    // The same for values that may exceed 16 bits (window coordinates).
-    qint32 readInt32(const SettingKey &key) const;
+    // A flag or number as the programs can use it: the key's default when the
+    // stored text is not a whole number of the key's kind, the nearest bound
+    // when it lies outside the key's range. Either is reported on standard
+    // error, with the value used instead.
+    qint32 readNumber(const SettingKey &key) const;
+    Status writeNumber(const SettingKey &key, qint64 value);
+    Status writeFlag(const SettingKey &key, bool on);
+    // Several keys in one change, under one lock, in the order given.
+    Status writeTogether(std::initializer_list<Entry> entries);
 
     // Called whenever a write or a delete fails (not for NotFound), with the
-    // status and the store's location, so that a program can tell its user.
+    // status and the store's location, so that a program can tell its user;
+    // problem() says what went wrong.
     using FailureHandler = std::function<void(Status status, const QString &location)>;
     void setFailureHandler(FailureHandler handler);
 
-    // Called when a write or a delete found a file that did not parse cleanly
-    // and kept a copy of it at |copy| before writing over it.
+    // Called when a write or a delete found a damaged file and kept a copy
+    // of it at |copy| before writing over it.
     using DamageHandler = std::function<void(const QString &location, const QString &copy)>;
     void setDamageHandler(DamageHandler handler);
 
-    // Whether the store of |application| can be read and parsed as it is now.
-    // When it cannot be parsed cleanly (FormatError) a copy of it is kept at
-    // once, see damagedCopy().
+    // Whether the store of |application| can be read and is sound as it is
+    // now. When it is damaged (FormatError) a copy of it is kept at once,
+    // see damagedCopy().
     Status check(const QString &application = Keys::Application) const;
     // Where the store of |application| lives, for messages to the user.
     QString location(const QString &application = Keys::Application) const;
     // Where this object last kept a copy of a damaged file; empty when it
     // never had to.
     QString damagedCopy() const { return m_damagedCopy; }
+    // What was wrong the last time the store could not be read or written,
+    // in words for the user ("通常のファイルではありません（名前付きパイプ）").
+    QString problem() const { return m_problem; }
 
 private:
-    std::unique_ptr<QSettings> open(const QString &application) const;
     template <typename Edit> Status change(const QString &application, Edit edit);
-    QString keepCopyIfDamaged(const QString &file, Status parsed) const;
     Status reported(Status status, const QString &location) const;
 
     QString m_folder;
     FailureHandler m_failureHandler;
     DamageHandler m_damageHandler;
     mutable QString m_damagedCopy;
+    mutable QString m_problem;
 };

@@ -1,69 +1,111 @@
 #include "settings/StoreLock.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
-#include <QRandomGenerator>
+#include <QFile>
 #include <QThread>
 
-StoreLock::StoreLock(const QString &storeFile)
-    : m_lock(storeFile + QStringLiteral(".change.lock"))
-{
-    m_lock.setStaleLockTime(StaleMs);
-    // The first write of a new user creates the folder; the lock lives there.
-    QDir().mkpath(QFileInfo(storeFile).absolutePath());
-    QLockFile next(storeFile + QStringLiteral(".change.next"));
-    next.setStaleLockTime(StaleMs);
-    acquire(m_lock, GiveUpMs, &next);
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
-    // QSettings takes "<file>.lock" of its own while it writes, and waits for
-    // it with the long back-off. While we hold ours no process of ours holds
-    // that one, so one that is there was left by a process that was killed
-    // while writing: clear it here with the short stale time, before QSettings
-    // would wait up to half a minute for it.
-    const QString settingsLock = storeFile + QStringLiteral(".lock");
-    if (m_lock.isLocked() && QFileInfo::exists(settingsLock)) {
-        QLockFile leftover(settingsLock);
-        leftover.setStaleLockTime(StaleMs);
-        if (acquire(leftover, StaleMs + 1000))
-            leftover.unlock();
+namespace {
+
+// The lock file's layout: the ticket counter, a byte that guards it, the
+// byte of the store itself, and one byte per ticket from TicketBase on.
+constexpr off_t CounterAt = 0;
+constexpr off_t GuardAt = 8;
+constexpr off_t StoreAt = 9;
+constexpr off_t TicketBase = 16;
+
+struct flock range(short type, off_t start, off_t length)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return lock;
+}
+
+bool tryLock(int fd, off_t start, off_t length = 1)
+{
+    struct flock lock = range(F_WRLCK, start, length);
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+void unlock(int fd, off_t start, off_t length = 1)
+{
+    struct flock lock = range(F_UNLCK, start, length);
+    ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+// Whether another open file description holds any byte of the range.
+bool heldByOthers(int fd, off_t start, off_t length)
+{
+    if (length <= 0)
+        return false;
+    struct flock lock = range(F_WRLCK, start, length);
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+        return false;
+    return lock.l_type != F_UNLCK;
+}
+
+// Waits until |ready| holds, looking again at short, growing intervals
+// (never more than a fifth of a millisecond: a turn is usually a few
+// milliseconds). False when |deadline| passed first.
+template <typename Ready> bool waitFor(const QDeadlineTimer &deadline, Ready ready)
+{
+    unsigned long pause = 20;
+    while (!ready()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::usleep(pause);
+        pause = qMin(pause * 2, 200ul);
     }
+    return true;
+}
+
+} // namespace
+
+QString StoreLock::lockFileOf(const QString &storeFile)
+{
+    return storeFile + QStringLiteral(".lock");
+}
+
+StoreLock::StoreLock(const QString &storeFile)
+{
+    m_fd = ::open(QFile::encodeName(lockFileOf(storeFile)).constData(),
+                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd >= 0)
+        m_locked = acquire();
 }
 
 StoreLock::~StoreLock()
 {
-    if (m_lock.isLocked())
-        m_lock.unlock();
+    if (m_fd >= 0)
+        ::close(m_fd); // drops every lock this description holds
 }
 
-bool StoreLock::acquire(QLockFile &lock, int giveUpMs, QLockFile *next)
+bool StoreLock::acquire()
 {
-    const QDeadlineTimer deadline(giveUpMs);
-    const QDeadlineTimer queue(QueueMs);
-    auto giveUp = [next] {
-        if (next && next->isLocked())
-            next->unlock();
+    const QDeadlineTimer deadline(GiveUpMs);
+    if (!waitFor(deadline, [this] { return tryLock(m_fd, GuardAt); }))
         return false;
-    };
-    for (;;) {
-        // Waited long enough: ask to be next. Trying also clears a "next"
-        // left by a process that died.
-        // Whether that worked shows in next->isLocked() just below.
-        if (next && !next->isLocked() && queue.hasExpired())
-            static_cast<void>(next->tryLock(0));
-        const bool myTurn = !next || next->isLocked() || !QFileInfo::exists(next->fileName());
-        if (myTurn) {
-            if (lock.tryLock(0)) {
-                if (next && next->isLocked())
-                    next->unlock();
-                return true;
-            }
-            if (lock.error() != QLockFile::LockFailedError)
-                return giveUp();
-        }
-        if (deadline.hasExpired())
-            return giveUp();
-        // A little jitter so that two waiters do not keep colliding.
-        QThread::usleep(500 + QRandomGenerator::global()->bounded(1500));
+    quint64 counter = 0;
+    if (::pread(m_fd, &counter, sizeof counter, CounterAt) != ssize_t(sizeof counter))
+        counter = 0;
+    // Far below off_t's end even at a change a microsecond for a lifetime.
+    const off_t ticket = off_t(counter % (quint64(1) << 60));
+    const quint64 next = counter + 1;
+    const bool queued = tryLock(m_fd, TicketBase + ticket)
+                        && ::pwrite(m_fd, &next, sizeof next, CounterAt) == ssize_t(sizeof next);
+    unlock(m_fd, GuardAt);
+    if (!queued) {
+        unlock(m_fd, TicketBase + ticket);
+        return waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
     }
+    const bool mine = waitFor(deadline, [&] { return !heldByOthers(m_fd, TicketBase, ticket); })
+                      && waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
+    unlock(m_fd, TicketBase + ticket);
+    return mine;
 }

@@ -1,27 +1,30 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 // Keeps the programs that share one store from changing it at the same time.
 //
 // Every change of the store (read, modify, write back) runs while this lock
-// is held, so a change never works on a copy that another process has already
-// replaced. Readers do not take it: the file is always replaced as a whole.
+// is held, so a change never works on a file that another process has
+// replaced meanwhile. Readers do not take it: the file is always replaced as
+// a whole.
 //
-// A waiter polls every millisecond or two instead of backing off the way
-// QLockFile::lock() does (100 ms, doubling to several seconds). Polling alone
-// favours whoever happens to try at the right moment, so a waiter that has
-// waited longer than QueueMs also takes a second lock, "next": while someone
-// holds it, everybody else stands back, and the lock goes to the one that
-// waited. A program writing often thus cannot starve another. A lock left
-// behind by a process that died is taken over at once; one whose owner cannot
-// be told is taken over after StaleMs.
+// The locks are the kernel's own (open file description locks) on
+// <store>.lock, a file that is created once and never removed. The kernel
+// drops them when their holder ends in whatever way, so a killed process
+// never leaves a lock behind and nobody waits for one to go stale.
+//
+// Turns are taken in order of arrival: each waiter draws a ticket (a counter
+// in the lock file, changed under a short lock of its own) and holds a lock
+// on the byte of its ticket while it waits; it takes the store when no
+// earlier ticket's byte is held any more. A waiter that dies drops its byte
+// with its life, so it holds up no one. A program writing often thus cannot
+// starve another: a clock waits for at most the changes that came before it.
 class StoreLock {
 public:
-    static constexpr int StaleMs = 3000;
+    // A holder that does not let go in this time (stopped, say) is not
+    // waited for any longer; the change then goes ahead without the lock.
     static constexpr int GiveUpMs = 10000;
-    static constexpr int QueueMs = 10;
 
     explicit StoreLock(const QString &storeFile);
     ~StoreLock();
@@ -29,12 +32,15 @@ public:
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 
-    // False when the lock could not be had (no permission to create it, or
-    // still held after GiveUpMs); the change then goes ahead without it.
-    bool isLocked() const { return m_lock.isLocked(); }
+    // False when the lock could not be had (no lock file could be made, or
+    // still held after GiveUpMs).
+    bool isLocked() const { return m_locked; }
+
+    static QString lockFileOf(const QString &storeFile);
 
 private:
-    static bool acquire(QLockFile &lock, int giveUpMs, QLockFile *next = nullptr);
+    bool acquire();
 
-    QLockFile m_lock;
+    int m_fd = -1;
+    bool m_locked = false;
 };

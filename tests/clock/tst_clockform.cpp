@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryFile>
@@ -16,11 +17,11 @@ namespace {
 
 void fill(TempStore &temp, const QStringList &entries)
 {
-    QSettings s(temp.file(), QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("Zantor"));
+    SettingsStore other(temp.dir.path());
     for (const QString &entry : entries) {
         const qsizetype eq = entry.indexOf(u'=');
-        s.setValue(entry.left(eq), entry.mid(eq + 1));
+        other.writeSetting(QStringLiteral("Hoskel"), QStringLiteral("Zantor"), entry.left(eq),
+                           entry.mid(eq + 1));
     }
 }
 
@@ -54,6 +55,8 @@ private slots:
     void startUpSaysWhenTheStoreIsDamaged();
     void damagedWhileRunning();
     void unwritableStoreIsToldOnce();
+    void togglesWhileTheStoreCannotBeWritten_data();
+    void togglesWhileTheStoreCannotBeWritten();
     void miniThenNormal();
     void tickTexts_data();
     void tickTexts();
@@ -254,6 +257,51 @@ void TestClockForm::unwritableStoreIsToldOnce()
     // The clock goes on.
     QVERIFY(form.TIMETimer->isActive());
     QCOMPARE(int(f.state.sizeMode), 1);
+}
+
+// A store that stops taking writes while the clock runs: the two toggles
+// keep turning over what the window shows, the file keeps what it held, and
+// once it can be written again nothing of the failed changes gets into it.
+void TestClockForm::togglesWhileTheStoreCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("常に手前に表示") << "mnuTOP";
+    QTest::newRow("位置保存") << "mnuPosition";
+}
+
+void TestClockForm::togglesWhileTheStoreCannotBeWritten()
+{
+    QFETCH(QString, command);
+    ClockFixture f;
+    ClockForm &form = f.load();
+    QAction *item = command == u"mnuTOP" ? form.mnuTOP : form.mnuPosition;
+    const QByteArray before = f.temp.bytes();
+    // The temporary file's name taken by a folder: no write gets through,
+    // also for root.
+    const QString blocker = f.temp.file() + QStringLiteral(".tmp");
+    QVERIFY(QDir().mkpath(blocker + QStringLiteral("/x")));
+    QList<bool> shown;
+    for (int click = 0; click < 3; ++click) {
+        item->trigger();
+        shown << item->isChecked();
+    }
+    QCOMPARE(shown, (QList<bool>{true, false, true}));
+    QCOMPARE(f.temp.bytes(), before);
+    QTRY_COMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.shown[0].contains(QStringLiteral("引き継がれません")));
+
+    QVERIFY(QDir(blocker).removeRecursively());
+    form.mnuMinSizeClick();
+    QCOMPARE(f.temp.entries(), QStringList{"Zantor/Size=1"});
+    // Writable again: the next click turns over what the window shows and
+    // is saved; from then on the toggle goes by the file once more.
+    const char *key = command == u"mnuTOP" ? "Winpos" : "SetPosition";
+    item->trigger();
+    QVERIFY(!item->isChecked());
+    QCOMPARE(f.stored(key), QStringLiteral("0"));
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QCOMPARE(f.stored(key), QStringLiteral("1"));
 }
 
 void TestClockForm::miniThenNormal()

@@ -2,6 +2,8 @@
 // draws yellow digits on black and swings exactly one lit lamp; under a
 // window manager it reopens exactly where it was.
 
+#include "settings/SettingsStore.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSet>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -142,12 +143,11 @@ void TestRealClock::reopensWhereItWas()
     QDir().mkpath(home.path() + QStringLiteral("/config"));
     const QString file = home.path() + QStringLiteral("/config/Hoskel.conf");
     {
-        QSettings s(file, QSettings::IniFormat);
-        s.setValue(QStringLiteral("Zantor/Winpos"), QStringLiteral("1"));
-        s.setValue(QStringLiteral("Zantor/SetPosition"), QStringLiteral("1"));
-        s.setValue(QStringLiteral("Zantor/SetPositionTop"), QStringLiteral("1500"));
-        s.setValue(QStringLiteral("Zantor/SetPositionLeft"), QStringLiteral("3000"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Zantor]\nWinpos=1\nSetPosition=1\nSetPositionTop=1500\nSetPositionLeft=3000\n");
     }
+    const SettingsStore store(home.path() + QStringLiteral("/config"));
     // Each run saves its place on the way out; the window manager's frame
     // must not make it creep from one run to the next.
     for (int run = 0; run < 3; ++run) {
@@ -155,11 +155,8 @@ void TestRealClock::reopensWhereItWas()
         QVERIFY(!clock.waitForWindow().isEmpty());
         QTest::qWait(500);
         QVERIFY(clock.terminate());
-        QSettings s(file, QSettings::IniFormat);
-        QCOMPARE(s.value(QStringLiteral("Zantor/SetPositionTop")).toString(),
-                 QStringLiteral("1500"));
-        QCOMPARE(s.value(QStringLiteral("Zantor/SetPositionLeft")).toString(),
-                 QStringLiteral("3000"));
+        QCOMPARE(store.read(Keys::SetPositionTop), QStringLiteral("1500"));
+        QCOMPARE(store.read(Keys::SetPositionLeft), QStringLiteral("3000"));
     }
 }
 

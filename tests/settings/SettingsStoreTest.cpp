@@ -1,10 +1,21 @@
 #include "settings/SettingsStore.h"
+#include "settings/RegularFile.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingValue.h"
+#include "settings/StoreLock.h"
 #include "tests/support/TempStore.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +36,29 @@ QByteArray contents(const QString &path)
     return f.readAll();
 }
 
+unsigned modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList copiesIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("Hoskel.conf.damaged*")}, QDir::Files);
+}
+
+// Blocks every write of the store in |folder| until removed, also for root:
+// the temporary file's name is taken by a folder that is not empty.
+void blockWrites(const QString &folder)
+{
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/Hoskel.conf.tmp/x")));
+}
+
+void unblockWrites(const QString &folder)
+{
+    QVERIFY(QDir(folder + QStringLiteral("/Hoskel.conf.tmp")).removeRecursively());
+}
+
 } // namespace
 
 // The store on a temporary file: what reads give back, what writes and
@@ -39,119 +73,233 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("section");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("defaultValue");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("expected"); // with the default "<default>"
 
         const QByteArray zantor = "[Zantor]\nSize=1\nWaveFile=\nKivInterval=500\n";
         QTest::newRow("no file") << QByteArray() << "Zantor"
                                  << "Size"
-                                 << "0"
-                                 << "0";
+                                 << "<default>";
         QTest::newRow("no section") << QByteArray("[Other]\nSize=1\n") << "Zantor"
                                     << "Size"
-                                    << "0"
-                                    << "0";
+                                    << "<default>";
         QTest::newRow("no key") << zantor << "Zantor"
                                 << "Winpos"
-                                << "0"
-                                << "0";
+                                << "<default>";
         QTest::newRow("stored value") << zantor << "Zantor"
                                       << "Size"
-                                      << "0"
                                       << "1";
         QTest::newRow("empty value is not the default") << zantor << "Zantor"
                                                         << "WaveFile"
-                                                        << "0"
                                                         << "";
         QTest::newRow("other section's key") << zantor << "Quellin"
                                              << "KivInterval"
-                                             << "83"
-                                             << "83";
-        QTest::newRow("unquoted comma and blank")
-            << QByteArray("[Zantor]\nWaveFile=a, b\n") << "Zantor"
+                                             << "<default>";
+        QTest::newRow("names with letter case") << zantor << "zantor"
+                                                << "size"
+                                                << "<default>";
+        QTest::newRow("blanks around = and name")
+            << QByteArray("[ Zantor ]\n  Size =  1 \n") << "Zantor"
+            << "Size"
+            << "1";
+        QTest::newRow("comments and blank lines")
+            << QByteArray("; my clock\n\n[Zantor]\n# Size=0\n;Size=2\n\nSize=1\n") << "Zantor"
+            << "Size"
+            << "1";
+        QTest::newRow("comma and blank") << QByteArray("[Zantor]\nWaveFile=a, b\n") << "Zantor"
+                                         << "WaveFile"
+                                         << "a, b";
+        QTest::newRow("semicolon is no comment in a value")
+            << QByteArray("[Zantor]\nWaveFile=~/chimes/a;b.wav\n") << "Zantor"
             << "WaveFile"
-            << ""
-            << "a, b";
-        QTest::newRow("unquoted comma in a path")
-            << QByteArray("[Zantor]\nWaveFile=/home/me/chime,2.wav\n") << "Zantor"
+            << "~/chimes/a;b.wav";
+        QTest::newRow("quotes inside a value")
+            << QByteArray("[Zantor]\nWaveFile=~/chimes/my \"q\" file.wav\n") << "Zantor"
             << "WaveFile"
-            << ""
-            << "/home/me/chime,2.wav";
-        QTest::newRow("quoted comma") << QByteArray("[Zantor]\nWaveFile=\"a, b\"\n") << "Zantor"
-                                      << "WaveFile"
-                                      << ""
-                                      << "a, b";
+            << "~/chimes/my \"q\" file.wav";
+        QTest::newRow("backslashes are no escapes")
+            << QByteArray("[Zantor]\nWaveFile=C:\\new\\test.wav\n") << "Zantor"
+            << "WaveFile"
+            << "C:\\new\\test.wav";
+        QTest::newRow("@ is no syntax") << QByteArray("[Zantor]\nSize=@Variant(abc)\n") << "Zantor"
+                                        << "Size"
+                                        << "@Variant(abc)";
+        QTest::newRow("quoted value is decoded")
+            << QByteArray("[Zantor]\nWaveFile=\" a\\tb\\\\c\\\"d\\x41\\101 \"\n") << "Zantor"
+            << "WaveFile"
+            << " a\tb\\c\"dAA ";
+        QTest::newRow("not quoted as a whole")
+            << QByteArray("[Zantor]\nWaveFile=\"a\" \"b\"\n") << "Zantor"
+            << "WaveFile"
+            << "\"a\" \"b\"";
+        QTest::newRow("duplicate key: the last one")
+            << QByteArray("[Zantor]\nSize=1\nSize=0\n") << "Zantor"
+            << "Size"
+            << "0";
+        QTest::newRow("section twice: its last key")
+            << QByteArray("[Zantor]\nSize=1\n[Other]\nSize=5\n[Zantor]\nSize=0\n") << "Zantor"
+            << "Size"
+            << "0";
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[Zantor]\nSize=1\n") << "Zantor"
+                                         << "Size"
+                                         << "1";
+        QTest::newRow("CRLF line ends")
+            << QByteArray("[Zantor]\r\nSize=1\r\nWinpos=1\r\n") << "Zantor"
+            << "Size"
+            << "1";
+        QTest::newRow("last line without an end") << QByteArray("[Zantor]\nSize=1") << "Zantor"
+                                                  << "Size"
+                                                  << "1";
+        QTest::newRow("damaged line does not hide the rest")
+            << QByteArray("[Zantor]\nbroken\nSize=1\n") << "Zantor"
+            << "Size"
+            << "1";
         QTest::newRow("non-ASCII path")
             << QStringLiteral("[Zantor]\nWaveFile=/音/時報.wav\n").toUtf8() << "Zantor"
-            << "WaveFile"
-            << "" << QStringLiteral("/音/時報.wav");
+            << "WaveFile" << QStringLiteral("/音/時報.wav");
     }
     void read()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, section);
         QFETCH(QString, key);
-        QFETCH(QString, defaultValue);
         QFETCH(QString, expected);
         TempStore t;
         if (!file.isNull())
             writeFile(t.file(), file);
-        QCOMPARE(t.store.readSetting(App, section, key, defaultValue), expected);
+        QCOMPARE(t.store.readSetting(App, section, key, QStringLiteral("<default>")), expected);
     }
 
-    // Every write replaces one value and leaves everything else as it was.
-    void write_data()
+    // A change replaces, adds or removes only the lines it must; every other
+    // byte of the file stays.
+    void rewrite_data()
     {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QString>("section");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QStringList>("expected"); // section/key=value after the write
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("change"); // "Section/Key=Value", or "-Section"
+        QTest::addColumn<QByteArray>("after");
 
-        QTest::newRow("creates file and section") << QByteArray() << "Zantor"
-                                                  << "Size"
-                                                  << "1" << QStringList{"Zantor/Size=1"};
-        QTest::newRow("creates section beside another")
-            << QByteArray("[Quellin]\nInstall=Yes\n") << "Zantor"
-            << "Winpos"
-            << "1" << QStringList{"Quellin/Install=Yes", "Zantor/Winpos=1"};
-        QTest::newRow("replaces value, keeps the others")
-            << QByteArray("[Zantor]\nSize=1\nWinpos=0\n") << "Zantor"
-            << "Size"
-            << "0" << QStringList{"Zantor/Size=0", "Zantor/Winpos=0"};
-        QTest::newRow("empty value") << QByteArray("[Zantor]\nWaveFile=/a.wav\n") << "Zantor"
-                                     << "WaveFile"
-                                     << "" << QStringList{"Zantor/WaveFile="};
-        QTest::newRow("value with comma, equals and quote")
-            << QByteArray() << "Zantor"
-            << "WaveFile"
-            << "/a, b=\"c\".wav" << QStringList{"Zantor/WaveFile=/a, b=\"c\".wav"};
-        QTest::newRow("hand-written list elsewhere keeps its text")
-            << QByteArray("[Zantor]\nWaveFile=a,b\n") << "Zantor"
-            << "Size"
-            << "1" << QStringList{"Zantor/WaveFile=a,b", "Zantor/Size=1"};
+        const QByteArray commented = "; written by hand\n\n[Zantor]\n# the size\nSize = 1\n"
+                                     "Winpos=0 \n\n; sounds\n[Other]\nX=a, b\n";
+        QTest::newRow("new file") << QByteArray() << "Zantor/Size=1"
+                                  << QByteArray("[Zantor]\nSize=1\n");
+        QTest::newRow("replaces the value only, keeps key and blanks as written")
+            << commented << "Zantor/Size=0"
+            << QByteArray("; written by hand\n\n[Zantor]\n# the size\nSize = 0\n"
+                          "Winpos=0 \n\n; sounds\n[Other]\nX=a, b\n");
+        QTest::newRow("adds after the section's last key, before its blank and comment")
+            << commented << "Zantor/SoundMode=2"
+            << QByteArray("; written by hand\n\n[Zantor]\n# the size\nSize = 1\n"
+                          "Winpos=0 \nSoundMode=2\n\n; sounds\n[Other]\nX=a, b\n");
+        QTest::newRow("adds a section at the end")
+            << QByteArray("[Quellin]\nInstall=Yes\n") << "Zantor/Winpos=1"
+            << QByteArray("[Quellin]\nInstall=Yes\n\n[Zantor]\nWinpos=1\n");
+        QTest::newRow("last line without an end")
+            << QByteArray("[Zantor]\nSize=1") << "Zantor/Winpos=1"
+            << QByteArray("[Zantor]\nSize=1\nWinpos=1\n");
+        QTest::newRow("CRLF kept and used for a new line")
+            << QByteArray("[Zantor]\r\nSize=1\r\n") << "Zantor/Winpos=1"
+            << QByteArray("[Zantor]\r\nSize=1\r\nWinpos=1\r\n");
+        QTest::newRow("byte-order mark kept")
+            << QByteArray("\xef\xbb\xbf[Zantor]\nSize=1\n") << "Zantor/Size=0"
+            << QByteArray("\xef\xbb\xbf[Zantor]\nSize=0\n");
+        QTest::newRow("duplicates: the last changes, the others stay")
+            << QByteArray("[Zantor]\nSize=1\n[Other]\nY=1\n[Zantor]\nSize=2\n") << "Zantor/Size=0"
+            << QByteArray("[Zantor]\nSize=1\n[Other]\nY=1\n[Zantor]\nSize=0\n");
+        QTest::newRow("value that needs quotes")
+            << QByteArray("[Zantor]\n") << "Zantor/WaveFile=C:\\new\\test.wav"
+            << QByteArray("[Zantor]\nWaveFile=\"C:\\\\new\\\\test.wav\"\n");
+        QTest::newRow("raw value with ; , = \" and @")
+            << QByteArray("[Zantor]\n") << "Zantor/WaveFile=~/a;b, \"q\"=@x.wav"
+            << QByteArray("[Zantor]\nWaveFile=~/a;b, \"q\"=@x.wav\n");
+        QTest::newRow("delete keeps comments and the other sections")
+            << QByteArray("; mine\n[Quellin]\n; old\nInstall=Yes\n\n[Zantor]\nSize=1\n"
+                          "[Other]\nK=1\n")
+            << "-Quellin" << QByteArray("; mine\n; old\n[Zantor]\nSize=1\n[Other]\nK=1\n");
+        QTest::newRow("delete removes every header of the section")
+            << QByteArray("[Zantor]\nSize=1\n[Other]\nK=1\n[Zantor]\nWinpos=1\n") << "-Zantor"
+            << QByteArray("[Other]\nK=1\n");
+        QTest::newRow("delete then write: one header at the end")
+            << QByteArray("[Zantor]\nSize=1\n\n[Other]\nK=1\n") << "-Zantor"
+            << QByteArray("[Other]\nK=1\n");
     }
-    void write()
+    void rewrite()
     {
-        QFETCH(QByteArray, file);
-        QFETCH(QString, section);
-        QFETCH(QString, key);
-        QFETCH(QString, value);
-        QFETCH(QStringList, expected);
+        QFETCH(QByteArray, before);
+        QFETCH(QString, change);
+        QFETCH(QByteArray, after);
         TempStore t;
-        if (!file.isNull())
-            writeFile(t.file(), file);
-        QCOMPARE(t.store.writeSetting(App, section, key, value), SettingsStore::Status::Ok);
-        for (const QString &entry : expected) {
-            const qsizetype slash = entry.indexOf(u'/');
-            const qsizetype equals = entry.indexOf(u'=');
-            QCOMPARE(t.get(entry.first(slash), entry.sliced(slash + 1, equals - slash - 1)),
-                     entry.sliced(equals + 1));
+        if (!before.isNull())
+            writeFile(t.file(), before);
+        if (change.startsWith(u'-')) {
+            QCOMPARE(t.store.deleteSection(App, change.mid(1)), SettingsStore::Status::Ok);
+        } else {
+            const qsizetype slash = change.indexOf(u'/');
+            const qsizetype equals = change.indexOf(u'=');
+            QCOMPARE(t.store.writeSetting(App, change.first(slash),
+                                          change.sliced(slash + 1, equals - slash - 1),
+                                          change.sliced(equals + 1)),
+                     SettingsStore::Status::Ok);
         }
-        // What a fresh reader sees, not what this process remembers.
-        QSettings fresh(t.file(), QSettings::IniFormat);
-        QCOMPARE(fresh.status(), QSettings::NoError);
-        QCOMPARE(fresh.allKeys().size(), expected.size());
+        QCOMPARE(t.bytes(), after);
+        QCOMPARE(copiesIn(t.dir.path()), QStringList{});
+    }
+
+    // Every value of the hand-edited file users reported, and what earlier
+    // versions of the programs wrote for it: how that text reads now, and
+    // that what the store writes for the value reads back as the value.
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("earlier"); // as earlier versions wrote it
+        QTest::addColumn<QString>("earlierReads");
+        QTest::addColumn<QByteArray>("written"); // as the store writes it
+
+        const QString same = QStringLiteral("<the value>");
+        QTest::newRow("path with ;") << "~/chimes/a;b.wav" << QByteArray("\"~/chimes/a;b.wav\"")
+                                     << same << QByteArray("~/chimes/a;b.wav");
+        QTest::newRow("path with quotes")
+            << "~/chimes/my \"q\" file.wav" << QByteArray("~/chimes/my \\\"q\\\" file.wav")
+            << "~/chimes/my \\\"q\\\" file.wav" << QByteArray("~/chimes/my \"q\" file.wav");
+        QTest::newRow("backslashes")
+            << "C:\\new\\test.wav" << QByteArray("C:\\\\new\\\\test.wav") << "C:\\\\new\\\\test.wav"
+            << QByteArray("\"C:\\\\new\\\\test.wav\"");
+        QTest::newRow("@Variant") << "@Variant(abc)" << QByteArray("@@Variant(abc)")
+                                  << "@@Variant(abc)" << QByteArray("@Variant(abc)");
+        QTest::newRow("@Invalid") << "@Invalid()" << QByteArray("@@Invalid()") << "@@Invalid()"
+                                  << QByteArray("@Invalid()");
+        QTest::newRow("comma") << "a, b" << QByteArray("\"a, b\"") << same << QByteArray("a, b");
+        QTest::newRow("equals") << "x=y" << QByteArray("\"x=y\"") << same << QByteArray("x=y");
+        QTest::newRow("leading blank")
+            << " lead" << QByteArray("\" lead\"") << same << QByteArray("\" lead\"");
+        QTest::newRow("trailing blank")
+            << "trail " << QByteArray("\"trail \"") << same << QByteArray("\"trail \"");
+        QTest::newRow("leading quote")
+            << "\"start" << QByteArray("\\\"start") << "\\\"start" << QByteArray("\"\\\"start\"");
+        QTest::newRow("tab") << "tab\there" << QByteArray("tab\\there") << "tab\\there"
+                             << QByteArray("\"tab\\there\"");
+        QTest::newRow("control character")
+            << "\x01"
+               "ctl"
+            << QByteArray("\\x1\\x63tl") << "\\x1\\x63tl" << QByteArray("\"\\001ctl\"");
+        QTest::newRow("non-ASCII")
+            << QStringLiteral("/音/時報.wav") << QStringLiteral("/音/時報.wav").toUtf8() << same
+            << QStringLiteral("/音/時報.wav").toUtf8();
+        QTest::newRow("empty") << "" << QByteArray() << same << QByteArray();
+        QTest::newRow("number") << "-300" << QByteArray("-300") << same << QByteArray("-300");
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, earlier);
+        QFETCH(QString, earlierReads);
+        QFETCH(QByteArray, written);
+        if (earlierReads == u"<the value>")
+            earlierReads = value;
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nWaveFile=" + earlier + '\n');
+        QCOMPARE(t.store.read(Keys::WaveFile), earlierReads);
+        QCOMPARE(t.store.write(Keys::WaveFile, value), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), "[Zantor]\nWaveFile=" + written + '\n');
+        QCOMPARE(t.store.read(Keys::WaveFile), value);
     }
 
     void deleteSection_data()
@@ -159,20 +307,21 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("section");
         QTest::addColumn<SettingsStore::Status>("status");
-        QTest::addColumn<QStringList>("remaining"); // section/key of what stays
+        QTest::addColumn<QStringList>("remaining");
 
         const QByteArray both = "[Quellin]\nInstall=Yes\nSize=1\n[Zantor]\nSize=1\n[Other]\nX=1\n";
         QTest::newRow("removes every key of it, keeps the rest")
             << both << "Quellin" << SettingsStore::Status::Ok
-            << QStringList{"Zantor/Size", "Other/X"};
+            << QStringList{"Other/X=1", "Zantor/Size=1"};
         QTest::newRow("missing section fails")
             << QByteArray("[Zantor]\nSize=1\n") << "Quellin" << SettingsStore::Status::NotFound
-            << QStringList{"Zantor/Size"};
+            << QStringList{"Zantor/Size=1"};
         QTest::newRow("no file at all fails")
-            << QByteArray() << "Zantor" << SettingsStore::Status::NotFound << QStringList{};
+            << QByteArray() << "Zantor" << SettingsStore::Status::NotFound
+            << QStringList{"<no file>"};
         QTest::newRow("names are compared with letter case")
             << QByteArray("[Zantor]\nSize=1\n") << "zantor" << SettingsStore::Status::NotFound
-            << QStringList{"Zantor/Size"};
+            << QStringList{"Zantor/Size=1"};
     }
     void deleteSection()
     {
@@ -183,15 +332,11 @@ private slots:
         TempStore t;
         if (!file.isNull())
             writeFile(t.file(), file);
-        const QByteArray before = contents(t.file());
+        const QByteArray before = t.bytes();
         QCOMPARE(t.store.deleteSection(App, section), status);
         if (status == SettingsStore::Status::NotFound)
-            QCOMPARE(contents(t.file()), before); // nothing written
-        QSettings fresh(t.file(), QSettings::IniFormat);
-        QStringList keys = fresh.allKeys();
-        keys.sort();
-        remaining.sort();
-        QCOMPARE(keys, remaining);
+            QCOMPARE(t.bytes(), before); // nothing written
+        QCOMPARE(t.entries(), remaining);
     }
 
     void afterDeleteReadsGiveDefaults()
@@ -203,50 +348,291 @@ private slots:
         QCOMPARE(t.store.deleteSection(Keys::Current), SettingsStore::Status::Ok);
         for (const SettingKey &k :
              {Keys::Winpos, Keys::SetPosition, Keys::KivInterval, Keys::WaveFile, Keys::SoundMode})
-            QCOMPARE(t.store.read(k), QString(k.defaultValue));
+            QCOMPARE(t.store.read(k), k.defaultText());
         // A write after the delete brings the section back with only that key.
-        QCOMPARE(t.store.write(Keys::Size, QStringLiteral("1")), SettingsStore::Status::Ok);
-        QSettings fresh(t.file(), QSettings::IniFormat);
-        QCOMPARE(fresh.allKeys(), QStringList{QStringLiteral("Zantor/Size")});
+        QCOMPARE(t.store.writeNumber(Keys::Size, 1), SettingsStore::Status::Ok);
+        QCOMPARE(t.entries(), QStringList{"Zantor/Size=1"});
     }
 
-    void offScreenCoordinateRoundTrip()
+    // A flag or number as the programs use it: the key's kind, default and
+    // range decide; whatever the store cannot give as stored is reported,
+    // with the value used instead.
+    void readNumber_data()
     {
-        TempStore t;
-        t.store.write(Keys::SetPositionLeft, SettingValue::fromNumber(-300));
-        QVERIFY(contents(t.file()).contains("SetPositionLeft=-300\n"));
-        QCOMPARE(t.store.read(Keys::SetPositionLeft), QStringLiteral("-300"));
-        QCOMPARE(t.store.readInt32(Keys::SetPositionLeft), -300);
-        QCOMPARE(t.store.readInt16(Keys::SetPositionLeft), qint16(-300));
-    }
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored"); // "<absent>" for no key
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("reported"); // empty when nothing is
 
-    // A stored text that is no number in range reads as the key's default.
-    void numberReaders_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<int>("asInt16");    // KivInterval, default 83
-        QTest::addColumn<qint64>("asInt32"); // SetPositionTop, default 0
-
-        QTest::newRow("number") << "500" << 500 << qint64(500);
-        QTest::newRow("beyond 16 bits") << "40000" << 83 << qint64(40000);
-        QTest::newRow("beyond 32 bits") << "3000000000" << 83 << qint64(0);
-        QTest::newRow("word") << "fast" << 83 << qint64(0);
-        QTest::newRow("empty") << "" << 83 << qint64(0);
+        QTest::newRow("absent: the default") << "KivInterval"
+                                             << "<absent>" << 83 << "";
+        QTest::newRow("in range") << "KivInterval"
+                                  << " 500 " << 500 << "";
+        QTest::newRow("lowest bound") << "KivInterval"
+                                      << "20" << 20 << "";
+        QTest::newRow("below the range: the bound") << "KivInterval"
+                                                    << "5" << 20 << "holds \"5\".*using 20";
+        QTest::newRow("zero would stop the pendulum") << "KivInterval"
+                                                      << "0" << 20 << "holds \"0\".*using 20";
+        QTest::newRow("above the range: the bound")
+            << "KivInterval"
+            << "32767" << 1000 << "holds \"32767\".*using 1000";
+        QTest::newRow("beyond 16 bits: the default")
+            << "KivInterval"
+            << "40000" << 83 << "holds \"40000\".*using 83";
+        QTest::newRow("no number: the default") << "KivInterval"
+                                                << "fast" << 83 << "holds \"fast\".*using 83";
+        QTest::newRow("empty: the default") << "KivInterval"
+                                            << "" << 83 << "holds \"\".*using 83";
+        QTest::newRow("position beyond 16 bits") << "SetPositionTop"
+                                                 << "40000" << 40000 << "";
+        QTest::newRow("position off screen") << "SetPositionLeft"
+                                             << "-300" << -300 << "";
+        QTest::newRow("position beyond 32 bits")
+            << "SetPositionTop"
+            << "3000000000" << 0 << "holds \"3000000000\".*using 0";
+        QTest::newRow("flag any 16-bit value") << "Winpos"
+                                               << "2" << 2 << "";
+        QTest::newRow("flag word") << "Winpos"
+                                   << "yes" << 0 << "holds \"yes\".*using 0";
     }
-    void numberReaders()
+    void readNumber()
     {
+        QFETCH(QString, key);
         QFETCH(QString, stored);
-        QFETCH(int, asInt16);
-        QFETCH(qint64, asInt32);
+        QFETCH(int, expected);
+        QFETCH(QString, reported);
+        const SettingKey table[] = {Keys::KivInterval, Keys::SetPositionTop, Keys::SetPositionLeft,
+                                    Keys::Winpos};
+        const SettingKey *k = std::find_if(std::begin(table), std::end(table),
+                                           [&](const SettingKey &e) { return e.key == key; });
+        QVERIFY(k != std::end(table));
         TempStore t;
-        t.put(QStringLiteral("Zantor"), {{QStringLiteral("KivInterval"), stored},
-                                         {QStringLiteral("SetPositionTop"), stored}});
-        if (!SettingValue::toInt32(stored))
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SetPositionTop"));
-        if (!SettingValue::toInt16(stored))
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("KivInterval"));
-        QCOMPARE(int(t.store.readInt16(Keys::KivInterval)), asInt16);
-        QCOMPARE(qint64(t.store.readInt32(Keys::SetPositionTop)), asInt32);
+        if (stored != u"<absent>")
+            t.put(QStringLiteral("Zantor"), {{key, stored}});
+        if (!reported.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(key + u' ' + reported));
+        else
+            QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        QCOMPARE(t.store.readNumber(*k), expected);
+    }
+
+    // What sits at the store's place decides before anything is read: only
+    // a regular file of at most 1 MiB is, and nothing blocks.
+    void fileKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<SettingsStore::Status>("checked");
+        QTest::addColumn<SettingsStore::Status>("written");
+        QTest::addColumn<QString>("problem");
+
+        QTest::newRow("FIFO") << "fifo" << SettingsStore::Status::AccessError
+                              << SettingsStore::Status::AccessError << "名前付きパイプ";
+        QTest::newRow("link to /dev/zero") << "zero" << SettingsStore::Status::AccessError
+                                           << SettingsStore::Status::AccessError << "デバイス";
+        QTest::newRow("folder") << "folder" << SettingsStore::Status::AccessError
+                                << SettingsStore::Status::AccessError << "フォルダー";
+        QTest::newRow("socket") << "socket" << SettingsStore::Status::AccessError
+                                << SettingsStore::Status::AccessError << "ソケット";
+        QTest::newRow("larger than 1 MiB") << "large" << SettingsStore::Status::FormatError
+                                           << SettingsStore::Status::Ok << "大きすぎます";
+    }
+    void fileKinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(SettingsStore::Status, checked);
+        QFETCH(SettingsStore::Status, written);
+        QFETCH(QString, problem);
+        TempStore t;
+        const QByteArray path = QFile::encodeName(t.file());
+        QByteArray large;
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        } else if (kind == u"zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), t.file()));
+        } else if (kind == u"folder") {
+            QVERIFY(QDir().mkdir(t.file()));
+        } else if (kind == u"socket") {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+            QCOMPARE(::bind(s, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+            ::close(s);
+        } else {
+            large = "[Zantor]\nSize=1\n" + QByteArray(RegularFile::MaxBytes, ';') + '\n';
+            writeFile(t.file(), large);
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(t.store.read(Keys::Size), QStringLiteral("0")); // as on a fresh store
+        QCOMPARE(t.store.check(), checked);
+        QVERIFY2(t.store.problem().contains(problem), qPrintable(t.store.problem()));
+        QCOMPARE(t.store.writeNumber(Keys::Winpos, 1), written);
+        QVERIFY2(timer.elapsed() < 10000, "blocked"); // not a timing goal: a hang
+        if (kind == u"large") {
+            // Kept whole beside it, then a fresh file.
+            const QStringList copies = copiesIn(t.dir.path());
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(contents(t.dir.filePath(copies[0])), large);
+            QCOMPARE(t.bytes(), QByteArray("[Zantor]\nWinpos=1\n"));
+        } else {
+            QVERIFY(!QFileInfo(t.file()).isFile() || QFileInfo(t.file()).isSymLink());
+            QCOMPARE(copiesIn(t.dir.path()), QStringList{});
+        }
+    }
+
+    // The file is replaced as a whole, and keeps what the user gave it.
+    void replaceKeepsModeAndLinks_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<unsigned>("mode");
+        QTest::newRow("private file") << false << 0600u;
+        QTest::newRow("group-readable file") << false << 0640u;
+        QTest::newRow("link into a dotfile folder") << true << 0600u;
+    }
+    void replaceKeepsModeAndLinks()
+    {
+        QFETCH(bool, link);
+        QFETCH(unsigned, mode);
+        TempStore t;
+        const QString real =
+            link ? t.dir.filePath(QStringLiteral("dotfiles/Hoskel.conf")) : t.file();
+        QVERIFY(QDir().mkpath(QFileInfo(real).absolutePath()));
+        writeFile(real, "[Zantor]\nSize=1\n");
+        QCOMPARE(::chmod(QFile::encodeName(real).constData(), mode), 0);
+        if (link)
+            QVERIFY(QFile::link(QStringLiteral("dotfiles/Hoskel.conf"), t.file()));
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
+        QCOMPARE(QFileInfo(t.file()).isSymLink(), link);
+        QCOMPARE(contents(real), QByteArray("[Zantor]\nSize=0\n"));
+        QCOMPARE(modeOf(real), mode);
+        QStringList left =
+            QDir(QFileInfo(real).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("Hoskel.conf"));
+        left.removeAll(QStringLiteral("Hoskel.conf.lock"));
+        QCOMPARE(left, QStringList{});
+    }
+
+    void newStoreGetsTheUmask()
+    {
+        TempStore t;
+        const mode_t old = ::umask(027);
+        const auto status = t.store.writeNumber(Keys::Size, 1);
+        ::umask(old);
+        QCOMPARE(status, SettingsStore::Status::Ok);
+        QCOMPARE(modeOf(t.file()), 0640u);
+    }
+
+    // A damaged file is copied before the first write over it: with its own
+    // mode, under a name that is never taken, however many copies there are.
+    void damagedCopies()
+    {
+        TempStore t;
+        for (int edit = 1; edit <= 101; ++edit) {
+            const QByteArray damaged =
+                "[Zantor]\nSize=1\nbroken " + QByteArray::number(edit) + '\n';
+            writeFile(t.file(), damaged);
+            QCOMPARE(::chmod(QFile::encodeName(t.file()).constData(), 0600), 0);
+            QCOMPARE(t.store.writeNumber(Keys::Winpos, edit % 2), SettingsStore::Status::Ok);
+            QCOMPARE(modeOf(t.store.damagedCopy()), 0600u);
+            QCOMPARE(contents(t.store.damagedCopy()), damaged);
+        }
+        QCOMPARE(copiesIn(t.dir.path()).size(), 101);
+        QCOMPARE(t.bytes(), QByteArray("[Zantor]\nSize=1\nWinpos=1\n"));
+        // The same damage again is not copied again.
+        writeFile(t.file(), "[Zantor]\nSize=1\nbroken 101\n");
+        QCOMPARE(t.store.check(), SettingsStore::Status::FormatError);
+        QCOMPARE(copiesIn(t.dir.path()).size(), 101);
+    }
+
+    void byteOrderMarkIsNoDamage()
+    {
+        TempStore t;
+        writeFile(t.file(), "\xef\xbb\xbf[Zantor]\r\nSize=1\r\n");
+        QCOMPARE(t.store.check(), SettingsStore::Status::Ok);
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), QByteArray("\xef\xbb\xbf[Zantor]\r\nSize=0\r\n"));
+        QCOMPARE(copiesIn(t.dir.path()), QStringList{});
+    }
+
+    // Only the user's own file: none of the system's folders is looked at.
+    void noFallbacks()
+    {
+        TempStore system;
+        writeFile(system.file(), "[Zantor]\nWinpos=1\nSize=1\n");
+        TempStore user;
+        const QByteArray oldHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldDirs = qgetenv("XDG_CONFIG_DIRS");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(user.dir.path()));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(system.dir.path()));
+        SettingsStore store;
+        const QString location = store.location();
+        const QString winpos = store.read(Keys::Winpos);
+        qputenv("XDG_CONFIG_HOME", oldHome);
+        qputenv("XDG_CONFIG_DIRS", oldDirs);
+        QCOMPARE(location, user.file());
+        QCOMPARE(winpos, QStringLiteral("0"));
+    }
+
+    // A write that failed leaves the file as the authority: later reads give
+    // what the file holds, and no later change writes the failed value.
+    void failedWriteIsNeverWrittenLater()
+    {
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nWinpos=0\n");
+        blockWrites(t.dir.path());
+        QCOMPARE(t.store.writeFlag(Keys::Winpos, true), SettingsStore::Status::AccessError);
+        QCOMPARE(t.store.read(Keys::Winpos), QStringLiteral("0"));
+        unblockWrites(t.dir.path());
+        QCOMPARE(t.store.writeNumber(Keys::Size, 1), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), QByteArray("[Zantor]\nWinpos=0\nSize=1\n"));
+    }
+
+    // Two keys that belong together go into one new file, or neither does.
+    void pairedWrite()
+    {
+        TempStore t;
+        QCOMPARE(t.store.writeTogether({{Keys::KivInterval, QStringLiteral("200")},
+                                        {Keys::KivEnabled, QStringLiteral("1")}}),
+                 SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), QByteArray("[Zantor]\nKivInterval=200\nKivEnabled=1\n"));
+        blockWrites(t.dir.path());
+        QCOMPARE(t.store.writeTogether({{Keys::KivInterval, QStringLiteral("83")},
+                                        {Keys::KivEnabled, QStringLiteral("0")}}),
+                 SettingsStore::Status::AccessError);
+        QCOMPARE(t.bytes(), QByteArray("[Zantor]\nKivInterval=200\nKivEnabled=1\n"));
+    }
+
+    // The first write of a new user makes the folder, and the lock lives in
+    // it from that first write on.
+    void newFolderBeforeItsLock()
+    {
+        TempStore t;
+        const QString folder = t.dir.filePath(QStringLiteral("a/b"));
+        SettingsStore store(folder);
+        QCOMPARE(store.writeNumber(Keys::Size, 1), SettingsStore::Status::Ok);
+        QVERIFY(QFileInfo::exists(StoreLock::lockFileOf(store.location())));
+        QCOMPARE(store.read(Keys::Size), QStringLiteral("1"));
+    }
+
+    // A change works on the file as it is, even when another program replaced
+    // it with one of the same size and the same time since this one read it.
+    void changeWorksOnTheFileAsItIs()
+    {
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nSize=1\n");
+        const QDateTime time = QFileInfo(t.file()).lastModified();
+        QCOMPARE(t.store.read(Keys::Size), QStringLiteral("1"));
+        writeFile(t.file(), "[Zantor]\nSize=0\n");
+        {
+            QFile f(t.file());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        QCOMPARE(t.store.writeFlag(Keys::Winpos, true), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), QByteArray("[Zantor]\nSize=0\nWinpos=1\n"));
     }
 
     // A store that cannot be written: the caller and the handler hear of it,
@@ -262,9 +648,10 @@ private slots:
             heard << s;
             where = location;
         });
-        QCOMPARE(store.write(Keys::Size, QStringLiteral("1")), SettingsStore::Status::AccessError);
+        QCOMPARE(store.writeNumber(Keys::Size, 1), SettingsStore::Status::AccessError);
         QCOMPARE(heard, QList{SettingsStore::Status::AccessError});
         QCOMPARE(where, store.location());
+        QVERIFY(!store.problem().isEmpty());
         // Reads still answer with defaults.
         QCOMPARE(store.read(Keys::Size), QStringLiteral("0"));
     }

@@ -1,7 +1,7 @@
 // One user of the store, for the stress tests: run as its own process, it
 // does one kind of work on the store in <folder> and reports on stdout.
 //
-//   store-worker clock <folder> <id> <ms>     writes its two position keys
+//   store-worker clock <folder> <id> <ms>     writes its two position keys in one change
 //   store-worker tight <folder> <ms>          writes one key as fast as it can
 //   store-worker deleter <folder> <ms>        fills and deletes a section
 //   store-worker migrator <folder> <ms> <KivRegM>   old settings, then the tool
@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QSettings>
 #include <QTextStream>
 
 namespace {
@@ -61,12 +60,14 @@ int clock(SettingsStore &store, const QString &id, int ms)
     Tally t;
     QElapsedTimer run;
     run.start();
-    const QString top = QStringLiteral("Top") + id;
-    const QString left = QStringLiteral("Left") + id;
+    const QByteArray top = "Top" + id.toLatin1();
+    const QByteArray left = "Left" + id.toLatin1();
+    const SettingKey topKey = SettingKey::number32(Keys::Current, top.constData(), 0);
+    const SettingKey leftKey = SettingKey::number32(Keys::Current, left.constData(), 0);
     for (qint64 i = 1; run.elapsed() < ms; ++i) {
         t.start();
-        if (!ok(store.writeSetting(App, QStringLiteral("Zantor"), top, QString::number(i)))
-            || !ok(store.writeSetting(App, QStringLiteral("Zantor"), left, QString::number(i))))
+        // As the clock saves its place: both keys under one lock.
+        if (!ok(store.writeTogether({{topKey, QString::number(i)}, {leftKey, QString::number(i)}})))
             t.error(QStringLiteral("write %1 failed").arg(i));
         t.done();
         t.last = i;

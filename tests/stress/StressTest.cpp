@@ -1,5 +1,4 @@
 #include "settings/SettingsStore.h"
-#include "settings/StoreLock.h"
 #include "tests/support/TempStore.h"
 #include "tests/tools/Unprivileged.h"
 
@@ -33,6 +32,7 @@ QStringList strayFiles(const QString &folder)
 {
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     names.removeAll(QStringLiteral("Hoskel.conf"));
+    names.removeAll(QStringLiteral("Hoskel.conf.lock")); // made once, never removed
     return names;
 }
 
@@ -140,17 +140,20 @@ private slots:
             expect(QStringLiteral("Zantor"), QString::fromLatin1(key), QStringLiteral("0"));
         expect(QStringLiteral("Zantor"), QStringLiteral("SetPositionLeft"), QStringLiteral("1050"));
         expect(QStringLiteral("Zantor"), QStringLiteral("SetPositionTop"), QStringLiteral("1335"));
-        QSettings fresh(t.file(), QSettings::IniFormat);
-        QCOMPARE(fresh.status(), QSettings::NoError);
-        QCOMPARE(fresh.childGroups(), QStringList{QStringLiteral("Zantor")});
-        QCOMPARE(fresh.allKeys().size(), keys); // nothing else crept in
+        QCOMPARE(t.store.check(), SettingsStore::Status::Ok);
+        const QStringList entries = t.entries();
+        QCOMPARE(entries.filter(QRegularExpression(QStringLiteral("^Zantor/"))), entries);
+        QCOMPARE(entries.size(), keys); // nothing else crept in
         QCOMPARE(strayFiles(t.dir.path()), QStringList{});
         qInfo("%zu processes, %lld operations in %d ms, %d keys checked, longest operation %lld ms",
               workers.size(), operations, ms, keys, longest);
         // No clock waits for the store for long, however often the others
         // write. (A migration's figure is a whole run of the tool, start-up
         // included, so it grows with the machine's load, not with the lock.)
-        QVERIFY2(longestClock < 2000, qPrintable(QString::number(longestClock)));
+        // The goal is 100 ms; the bound here leaves room for a machine that
+        // is busy building beside the test.
+        qInfo("longest wait of a clock change: %lld ms (goal: 100 ms)", longestClock);
+        QVERIFY2(longestClock < 1000, qPrintable(QString::number(longestClock)));
     }
 
     // Killed at any moment of a write, the process leaves a whole file that
@@ -160,6 +163,7 @@ private slots:
     {
         TempStore t;
         QRandomGenerator random(20261220);
+        qint64 longestNext = 0;
         for (int round = 0; round < 60; ++round) {
             QProcess killee;
             killee.start(QStringLiteral(STORE_WORKER_PATH),
@@ -195,13 +199,14 @@ private slots:
             QCOMPARE(store.writeSetting(App, QStringLiteral("Zantor"), QStringLiteral("Count"),
                                         QStringLiteral("0")),
                      SettingsStore::Status::Ok);
-            // A lock the killed process left is taken over well before
-            // QSettings' own half minute.
-            QVERIFY2(next.elapsed() < StoreLock::StaleMs + 2000,
-                     qPrintable(QString::number(next.elapsed())));
+            // The kernel let go of the killed process's lock: nothing to
+            // wait for (not a timing goal; a stale lock would take seconds).
+            longestNext = std::max(longestNext, next.elapsed());
+            QVERIFY2(next.elapsed() < 1000, qPrintable(QString::number(next.elapsed())));
         }
         const QStringList stray = strayFiles(t.dir.path());
-        qInfo("60 kills; left in the folder: %s", qPrintable(stray.join(u' ')));
+        qInfo("60 kills; longest next write %lld ms; left in the folder: %s", longestNext,
+              qPrintable(stray.join(u' ')));
         QCOMPARE(stray, QStringList{});
     }
 
@@ -247,7 +252,8 @@ private slots:
         told.clear();
         QCOMPARE(t.store.write(Keys::Size, QStringLiteral("0")), SettingsStore::Status::Ok);
         QCOMPARE(told, QStringList{});
-        QCOMPARE(strayFiles(t.dir.path()), QStringList{QStringLiteral("Hoskel.conf.damaged")});
+        QCOMPARE(strayFiles(t.dir.path()),
+                 QStringList{QFileInfo(t.store.damagedCopy()).fileName()});
     }
 
     // The clock looks at the store when it starts: a damaged file is copied
@@ -258,15 +264,17 @@ private slots:
         TempStore t;
         writeFile(t.file(), "[Zantor]\nSize=1\nbroken\n");
         QCOMPARE(t.store.check(), SettingsStore::Status::FormatError);
-        QCOMPARE(t.store.damagedCopy(), t.file() + QStringLiteral(".damaged"));
+        const QString first = t.store.damagedCopy();
+        QVERIFY2(first.startsWith(t.file() + QStringLiteral(".damaged-")), qPrintable(first));
         SettingsStore later(t.dir.path());
         QCOMPARE(later.check(), SettingsStore::Status::FormatError);
-        QCOMPARE(later.damagedCopy(), t.store.damagedCopy());
+        QCOMPARE(later.damagedCopy(), first);
         // Damaged differently: a second copy beside the first.
         writeFile(t.file(), "[Zantor]\nSize=0\nbroken again\n");
         QCOMPARE(later.check(), SettingsStore::Status::FormatError);
-        QCOMPARE(later.damagedCopy(), t.file() + QStringLiteral(".damaged-2"));
-        QCOMPARE(contents(t.file() + QStringLiteral(".damaged")), "[Zantor]\nSize=1\nbroken\n");
+        QVERIFY(later.damagedCopy() != first);
+        QCOMPARE(contents(later.damagedCopy()), "[Zantor]\nSize=0\nbroken again\n");
+        QCOMPARE(contents(first), "[Zantor]\nSize=1\nbroken\n");
     }
 
     // A store the program may not write: the write fails and says so, the
@@ -322,8 +330,10 @@ private slots:
     }
 
     // A full disk: the write fails and says so, and the file it would have
-    // replaced, damaged or not, stays as it was. The disk is a small tmpfs in
-    // a mount namespace of the test's own, so nothing outside sees it.
+    // replaced, damaged or not, stays as it was. Once there is room again,
+    // the next write writes its own value and nothing of the failed one. The
+    // disk is a small tmpfs in a mount namespace of the test's own, so
+    // nothing outside sees it.
     void fullDisk_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -341,17 +351,22 @@ private slots:
         const QString disk = t.dir.filePath(QStringLiteral("disk"));
         QVERIFY(QDir().mkdir(disk));
         writeFile(t.dir.filePath(QStringLiteral("before")), before);
-        const QString script =
-            QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99\n"
-                           "cp \"$2\" \"$1/Hoskel.conf\"\n"
-                           "dd if=/dev/zero of=\"$1/fill\" bs=1k 2>/dev/null\n"
-                           "\"$3\" write \"$1\" Zantor WaveFile /sounds/a-rather-long-name.wav\n"
-                           "echo \"status=$?\"\n"
-                           "ls -A \"$1\" | grep -vx Hoskel.conf.damaged\n"
-                           // A copy that did fit is a true one.
-                           "[ ! -e \"$1/Hoskel.conf.damaged\" ] || "
-                           "cmp -s \"$1/Hoskel.conf.damaged\" \"$2\" || echo bad copy\n"
-                           "cat \"$1/Hoskel.conf\"\n");
+        const QString script = QStringLiteral(
+            "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99\n"
+            "cp \"$2\" \"$1/Hoskel.conf\"\n"
+            "dd if=/dev/zero of=\"$1/fill\" bs=1k 2>/dev/null\n"
+            "\"$3\" write \"$1\" Zantor WaveFile /sounds/a-rather-long-name.wav\n"
+            "echo \"status=$?\"\n"
+            "ls -A \"$1\" | grep -v -e '^Hoskel.conf.damaged' -e '^Hoskel.conf.lock$'\n"
+            // A copy that did fit is a true one.
+            "for c in \"$1\"/Hoskel.conf.damaged*; do\n"
+            "  [ ! -e \"$c\" ] || cmp -s \"$c\" \"$2\" || echo bad copy\n"
+            "done\n"
+            "cat \"$1/Hoskel.conf\"\n"
+            "rm \"$1/fill\"\n"
+            "\"$3\" write \"$1\" Zantor Size 0 >/dev/null\n"
+            "echo \"status=$?\"\n"
+            "cat \"$1/Hoskel.conf\"\n");
         QProcess shell;
         shell.start(unshare,
                     {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script,
@@ -361,9 +376,9 @@ private slots:
         if (shell.exitCode() == 99 || shell.exitCode() != 0)
             QSKIP("no private mount namespace here");
         const QByteArray out = shell.readAllStandardOutput();
-        const QByteArray expected = QByteArray("status=")
-                                    + QByteArray::number(int(SettingsStore::Status::AccessError))
-                                    + "\nHoskel.conf\nfill\n" + before;
+        const QByteArray expected =
+            QByteArray("status=") + QByteArray::number(int(SettingsStore::Status::AccessError))
+            + "\nHoskel.conf\nfill\n" + before + "status=0\n[Zantor]\nSize=0\n";
         QCOMPARE(out.sliced(out.indexOf("status=")), expected);
     }
 };

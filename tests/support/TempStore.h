@@ -1,9 +1,10 @@
 #pragma once
 
+#include "settings/IniDocument.h"
 #include "settings/SettingsStore.h"
 
 #include <QFile>
-#include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <initializer_list>
 #include <utility>
@@ -18,13 +19,12 @@ public:
 
     QString file() const { return dir.path() + QStringLiteral("/Hoskel.conf"); }
 
-    // Writes key=value pairs into |section| directly, bypassing the store.
+    // Writes key=value pairs into |section| through a store of its own.
     void put(const QString &section, std::initializer_list<std::pair<QString, QString>> values)
     {
-        QSettings s(file(), QSettings::IniFormat);
-        s.beginGroup(section);
+        SettingsStore other(dir.path());
         for (const auto &[k, v] : values)
-            s.setValue(k, v);
+            other.writeSetting(QStringLiteral("Hoskel"), section, k, v);
     }
 
     // What the file holds for section/key, or "<absent>".
@@ -32,6 +32,31 @@ public:
     {
         return store.readSetting(QStringLiteral("Hoskel"), section, key,
                                  QStringLiteral("<absent>"));
+    }
+
+    // Every section/key=value of |path| as a reader sees it, sorted;
+    // "<no file>" when there is none.
+    static QStringList entriesOf(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<no file>")};
+        const IniDocument document(f.readAll());
+        QStringList result;
+        for (const QString &section : document.sections()) {
+            for (const QString &key : document.keys(section))
+                result << section + u'/' + key + u'='
+                              + document.value(section, key).value_or(QString());
+        }
+        result.sort();
+        return result;
+    }
+    QStringList entries() const { return entriesOf(file()); }
+
+    QByteArray bytes() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QTemporaryDir dir;

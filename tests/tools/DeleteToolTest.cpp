@@ -133,8 +133,10 @@ private slots:
         Tool t("[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
         QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
         QCOMPARE(t.entries(), QStringList{});
-        const QString copy = t.store.file() + QStringLiteral(".damaged");
-        QVERIFY(QFile::exists(copy));
+        const QString copy = t.store.store.damagedCopy();
+        QVERIFY2(copy.startsWith(t.store.file() + QStringLiteral(".damaged-")), qPrintable(copy));
+        QCOMPARE(StoreFile::contents(copy),
+                 "[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
         QCOMPARE(t.messages.shown.size(), 1);
         QVERIFY(t.messages.shown[0].startsWith(Done + u'\n'));
         QVERIFY(t.messages.shown[0].contains(copy));

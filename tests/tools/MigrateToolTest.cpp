@@ -1,10 +1,14 @@
 #include "tests/tools/StoreFile.h"
 #include "tests/tools/Unprivileged.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // The real KivRegM against a store of its own: what the store holds before
 // and after one run, and that a second run changes nothing.
@@ -133,13 +137,69 @@ private slots:
         StoreFile::write(file, before);
         const Run run = runTool(home.path());
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.output.contains((file + QStringLiteral(".damaged")).toUtf8()),
-                 run.output.constData());
+        const QStringList copies =
+            QDir(home.path()).entryList({QStringLiteral("Hoskel.conf.damaged-*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QVERIFY2(run.output.contains(home.filePath(copies[0]).toUtf8()), run.output.constData());
         QCOMPARE(StoreFile::entries(file).filter(QStringLiteral("KivInterval")),
                  QStringList{"Zantor/KivInterval=200"});
-        QFile copy(file + QStringLiteral(".damaged"));
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), before);
+        QCOMPARE(StoreFile::contents(home.filePath(copies[0])), before);
+    }
+
+    // What a user may have at the store's place, given to the real tool: it
+    // never blocks or runs out of memory, says what is wrong and where, and
+    // a hand-written file keeps every line the migration does not change.
+    void storeAsFound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("says");  // on standard error; empty for nothing
+        QTest::addColumn<QByteArray>("after"); // the file afterwards, when it is one
+
+        QTest::newRow("FIFO") << "fifo" << 1 << QByteArray("名前付きパイプ") << QByteArray();
+        QTest::newRow("link to /dev/zero") << "zero" << 1 << QByteArray("デバイス") << QByteArray();
+        QTest::newRow("20 MB store") << "large" << 0 << QByteArray(".damaged-") << QByteArray();
+        QTest::newRow("commented hand-written file")
+            << "commented" << 0 << QByteArray()
+            << QByteArray("; my settings\r\n\r\n; from the old version\r\n"
+                          "[Zantor]\r\n# sound\r\nWaveFile=~/chimes/a;b.wav\r\n"
+                          "Size=1\r\nSize=0\r\nKivEnabled=1\r\nKivInterval=@Invalid()\r\n"
+                          "SetPosition=0\r\nSetPositionLeft=1050\r\nSetPositionTop=1335\r\n"
+                          "Winpos=0\r\n\r\n[Mine]\r\nX=\"q\" C:\\new\r\n");
+    }
+    void storeAsFound()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, says);
+        QFETCH(QByteArray, after);
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (kind == u"zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        } else if (kind == u"large") {
+            StoreFile::write(file, "[Quellin]\nInstall=Yes\n" + QByteArray(20 << 20, ';') + '\n');
+        } else {
+            StoreFile::write(file, "; my settings\r\n\r\n[Quellin]\r\n; from the old version\r\n"
+                                   "Install=Yes\r\nWexEnabled=1\r\nWexInterval=@Invalid()\r\n\r\n"
+                                   "[Zantor]\r\n# sound\r\nWaveFile=~/chimes/a;b.wav\r\n"
+                                   "Size=1\r\nSize=0\r\nKivEnabled=0\r\n\r\n"
+                                   "[Mine]\r\nX=\"q\" C:\\new\r\n");
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const Run run = runTool(home.path());
+        QVERIFY2(timer.elapsed() < 20000, "the tool hung"); // not a timing goal
+        QCOMPARE(run.exitCode, exitCode);
+        if (says.isEmpty())
+            QCOMPARE(run.output, QByteArray());
+        else
+            QVERIFY2(run.output.contains(says) && run.output.contains(file.toUtf8()),
+                     run.output.constData());
+        if (!after.isEmpty())
+            QCOMPARE(StoreFile::contents(file), after);
     }
 
     // A store the tool may not read or write: it stops, says so on standard

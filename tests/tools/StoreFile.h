@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tests/support/TempStore.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QSettings>
 #include <QStringList>
 
 // A store file as the tests see it: every section/key=value in it, sorted,
@@ -11,14 +12,13 @@ namespace StoreFile {
 
 inline QStringList entries(const QString &file)
 {
-    if (!QFile::exists(file))
-        return {QStringLiteral("<no file>")};
-    QSettings settings(file, QSettings::IniFormat);
-    QStringList result;
-    for (const QString &key : settings.allKeys())
-        result << key + u'=' + settings.value(key).toString();
-    result.sort();
-    return result;
+    return TempStore::entriesOf(file);
+}
+
+inline QByteArray contents(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline void write(const QString &file, const QByteArray &bytes)

@@ -36,13 +36,12 @@ QFont labelFont()
     return font;
 }
 
-QString failureText(const QString &location)
+QString failureText(const QString &problem, const QString &location)
 {
     return QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除できませんでした。\n\n"
-                          "理由: 設定ファイルまたはそのフォルダーに書き込めません"
-                          "（書き込みの権限がないか、ディスクがいっぱいです）。\n"
-                          "ファイル: %1")
-        .arg(location);
+                          "理由: %1。\n"
+                          "ファイル: %2")
+        .arg(problem, location);
 }
 
 } // namespace
@@ -112,7 +111,7 @@ void Main::DeleteAllSettings()
         failed = failed || status == SettingsStore::Status::AccessError;
     }
     if (failed) {
-        const QString text = failureText(m_store.location());
+        const QString text = failureText(m_store.problem(), m_store.location());
         QTextStream(stderr) << QStringLiteral("KivRDel") << ": " << text << Qt::endl;
         m_messages.warn(this, MessageTitle, text);
         m_endProgram(1);

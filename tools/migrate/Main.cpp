@@ -57,9 +57,9 @@ bool Main::MigrateOldSettings()
 bool Main::fail(const QString &what, SettingsStore::Status status)
 {
     const QString reason =
-        status == SettingsStore::Status::AccessError
-            ? QStringLiteral("設定ファイルまたはそのフォルダーを読み書きできません"
-                             "（権限がないか、ディスクがいっぱいです）。")
+        !m_store.problem().isEmpty() ? m_store.problem() + u'。'
+        : status == SettingsStore::Status::AccessError
+            ? QStringLiteral("設定ファイルまたはそのフォルダーを読み書きできません。")
             : QStringLiteral("設定ファイルの内容が壊れています。");
     m_failure = QStringLiteral("Ver1.07のレジストリを移行できませんでした（%1に失敗）。\n\n"
                                "理由: %2\nファイル: %3\n\n"
