@@ -4,6 +4,7 @@
 #include "clock/ClockState.h"
 #include "clock/IconAnimation.h"
 #include "clock/Pendulum.h"
+#include "clock/WholeSecondTimer.h"
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
@@ -178,7 +179,14 @@ void ClockForm::createControls()
     TIMETimer = new QTimer(this);
     TIMETimer->setObjectName(QStringLiteral("TIMETimer"));
     TIMETimer->setInterval(150);
+    TIMETimer->setTimerType(Qt::PreciseTimer);
     connect(TIMETimer, &QTimer::timeout, this, &ClockForm::TIMETimerTimer);
+
+    // The 150 ms tick is not lined up with the second; this one is, so the
+    // display and the hourly signal change on the true second.
+    SecondTimer = new WholeSecondTimer(m_time, this);
+    SecondTimer->setObjectName(QStringLiteral("SecondTimer"));
+    connect(SecondTimer, &WholeSecondTimer::timeout, this, &ClockForm::SecondTimerTimer);
 
     PendulumTimer = new QTimer(this);
     PendulumTimer->setObjectName(QStringLiteral("PendulumTimer"));
@@ -347,6 +355,7 @@ void ClockForm::formLoad()
 
     show();
     TIMETimer->start();
+    SecondTimer->start();
     PendulumTimer->start();
     TIMETimerTimer();
 }
@@ -439,6 +448,13 @@ void ClockForm::TIMETimerTimer()
     timeSignalCheck();
     restoreStep();
     // Returning to the event loop lets pending window events run.
+}
+
+void ClockForm::SecondTimerTimer()
+{
+    TIMETimerTimer();
+    if (IconCapTimer->isActive())
+        IconCapTimerTimer();
 }
 
 void ClockForm::timeSignalCheck()
