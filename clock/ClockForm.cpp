@@ -461,16 +461,21 @@ void ClockForm::timeSignalCheck()
 {
     m_state.tickMinSec = TimeLBL->text().mid(3, 5);
     m_state.tickMinute = m_state.tickMinSec.left(2);
-    if (m_state.tickMinute != QLatin1String("00"))
-        return;
-    m_state.tickSecond = m_state.tickMinSec.right(2);
-    if (m_state.tickSecond == QLatin1String("00")) {
-        if (m_state.chimeDone == 0) {
-            PlayTimeSignal();
-            m_state.chimeDone = 1;
-        }
-    } else if (m_state.tickSecond == QLatin1String("01")) {
+    // Any tick outside the full-hour second ends it, not only one at
+    // second 01: a step, a stop or a stall right after the signal must not
+    // silence the next hour. An hour the clock never saw is not made up.
+    if (m_state.tickMinute != QLatin1String("00")) {
         m_state.chimeDone = 0;
+        return;
+    }
+    m_state.tickSecond = m_state.tickMinSec.right(2);
+    if (m_state.tickSecond != QLatin1String("00")) {
+        m_state.chimeDone = 0;
+        return;
+    }
+    if (m_state.chimeDone == 0) {
+        PlayTimeSignal();
+        m_state.chimeDone = 1;
     }
 }
 

@@ -60,12 +60,18 @@ void TimeSignalCheckTest::ticks_data()
         << QStringList{"15:00:01", "|15:00:02", "15:59:59"} << 0 << 0;
     QTest::newRow("skipped second 00: that hour stays silent, no catch-up")
         << QStringList{"15:59:59", "|16:00:01", "16:00:02"} << 0 << 0;
-    QTest::newRow("skipped second 01: the next hour stays silent, the one after sounds")
-        << QStringList{"|15:00:00", "15:00:02", "16:00:00", "16:00:01", "17:00:00"} << 2 << 1;
+    // A step, a stop or a stall right after the signal: second 01 never
+    // shows, and still the next hour sounds.
+    QTest::newRow("skipped second 01: the next hour still sounds")
+        << QStringList{"|15:00:00", "15:00:02", "16:00:00", "16:00:01", "17:00:00"} << 3 << 1;
+    QTest::newRow("stopped across the end of the hour's minute: the next hour sounds")
+        << QStringList{"|15:00:00", "|15:01:05", "|15:59:59", "|16:00:00"} << 2 << 1;
     QTest::newRow("clock set back to the full hour after second 01 sounds again")
         << QStringList{"15:00:00", "15:00:01", "15:00:05", "15:00:00"} << 2 << 1;
     QTest::newRow("clock set back within second 00 does not sound again")
         << QStringList{"|15:00:00", "15:00:00", "|15:00:00"} << 1 << 1;
+    QTest::newRow("clock set back from a later minute to the full hour sounds again")
+        << QStringList{"|15:00:00", "|15:20:00", "|15:00:00"} << 2 << 1;
     QTest::newRow("second 00 of another minute is no full hour")
         << QStringList{"15:01:00", "15:10:00", "15:00:10", "00:30:00"} << 0 << 0;
     QTest::newRow("only minute and second count, not the hour")
