@@ -149,4 +149,9 @@ END {
     }
     printf "\nexpected: a minimal program with the same visible work; ok = within a tenth of it.\n"
 }' "$tmp/results"
+
+# How exactly it keeps the true second, on a display and sound server of its own.
+exact=(--build "$build")
+[ "$installed" = 1 ] && exact+=(--zantor "$zantor")
+bash "$root/bench/exact-time.sh" "${exact[@]}" || echo "run.sh: exact-time.sh failed" >&2
 exit 0

@@ -4,6 +4,7 @@
 #include "clock/ClockState.h"
 #include "clock/IconAnimation.h"
 #include "clock/Pendulum.h"
+#include "clock/WholeSecondTimer.h"
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
@@ -177,7 +178,14 @@ void ClockForm::createControls()
     TIMETimer = new QTimer(this);
     TIMETimer->setObjectName(QStringLiteral("TIMETimer"));
     TIMETimer->setInterval(150);
+    TIMETimer->setTimerType(Qt::PreciseTimer);
     connect(TIMETimer, &QTimer::timeout, this, &ClockForm::TIMETimerTimer);
+
+    // The 150 ms tick is not lined up with the second; this one is, so the
+    // display and the hourly signal change on the true second.
+    SecondTimer = new WholeSecondTimer(m_time, this);
+    SecondTimer->setObjectName(QStringLiteral("SecondTimer"));
+    connect(SecondTimer, &WholeSecondTimer::timeout, this, &ClockForm::SecondTimerTimer);
 
     PendulumTimer = new QTimer(this);
     PendulumTimer->setObjectName(QStringLiteral("PendulumTimer"));
@@ -343,6 +351,7 @@ void ClockForm::formLoad()
 
     show();
     TIMETimer->start();
+    SecondTimer->start();
     PendulumTimer->start();
     TIMETimerTimer();
 }
@@ -437,20 +446,32 @@ void ClockForm::TIMETimerTimer()
     // Returning to the event loop lets pending window events run.
 }
 
+void ClockForm::SecondTimerTimer()
+{
+    TIMETimerTimer();
+    if (IconCapTimer->isActive())
+        IconCapTimerTimer();
+}
+
 void ClockForm::timeSignalCheck()
 {
     m_state.tickMinSec = TimeLBL->text().mid(3, 5);
     m_state.tickMinute = m_state.tickMinSec.left(2);
-    if (m_state.tickMinute != QLatin1String("00"))
-        return;
-    m_state.tickSecond = m_state.tickMinSec.right(2);
-    if (m_state.tickSecond == QLatin1String("00")) {
-        if (m_state.chimeDone == 0) {
-            PlayTimeSignal();
-            m_state.chimeDone = 1;
-        }
-    } else if (m_state.tickSecond == QLatin1String("01")) {
+    // Any tick outside the full-hour second ends it, not only one at
+    // second 01: a step, a stop or a stall right after the signal must not
+    // silence the next hour. An hour the clock never saw is not made up.
+    if (m_state.tickMinute != QLatin1String("00")) {
         m_state.chimeDone = 0;
+        return;
+    }
+    m_state.tickSecond = m_state.tickMinSec.right(2);
+    if (m_state.tickSecond != QLatin1String("00")) {
+        m_state.chimeDone = 0;
+        return;
+    }
+    if (m_state.chimeDone == 0) {
+        PlayTimeSignal();
+        m_state.chimeDone = 1;
     }
 }
 

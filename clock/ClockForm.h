@@ -20,6 +20,7 @@ class SettingsStore;
 class SoundPlayer;
 class TimeSource;
 class UserMessages;
+class WholeSecondTimer;
 
 // The clock's main window: time and date, the pendulum, the hourly signal,
 // the placement commands and the minimized display.
@@ -62,6 +63,8 @@ public:
     void PendulumTimerTimer();
     void MICONTTimer();
     void IconCapTimerTimer();
+    // Just after each whole second: the tick, and the caption while minimized.
+    void SecondTimerTimer();
 
     // Window state changes (minimize, restore, show, resize).
     void formResize();
@@ -102,6 +105,7 @@ public:
     QTimer *PendulumTimer = nullptr;
     QTimer *MICONT = nullptr;
     QTimer *IconCapTimer = nullptr;
+    WholeSecondTimer *SecondTimer = nullptr;
 
     QMenu *mnuTime = nullptr;
     QAction *mnuMinSize = nullptr;

@@ -1,18 +1,28 @@
 #include "platform/SystemTimeSource.h"
 
-#include <QDate>
-#include <QTime>
+#include <QDateTime>
+
+SystemTimeSource::SystemTimeSource(std::function<qint64()> now)
+    : m_now(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); })
+{}
 
 // QTime and QDate format with the C locale, so digits and separators never
-// change with the user's locale.
+// change with the user's locale. Each text reads the clock afresh.
 QString SystemTimeSource::timeText() const
 {
-    return QTime::currentTime().toString(u"hh:mm:ss");
+    return QDateTime::fromMSecsSinceEpoch(m_now()).time().toString(u"hh:mm:ss");
 }
 
 QString SystemTimeSource::dateText() const
 {
-    return QDate::currentDate().toString(u"MM-dd-yyyy");
+    return QDateTime::fromMSecsSinceEpoch(m_now()).date().toString(u"MM-dd-yyyy");
+}
+
+int SystemTimeSource::millisecond() const
+{
+    // Every zone is a whole number of seconds away from UTC.
+    const qint64 ms = m_now() % 1000;
+    return int(ms < 0 ? ms + 1000 : ms);
 }
 
 std::unique_ptr<TimeSource> createSystemTimeSource()

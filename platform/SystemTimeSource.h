@@ -2,8 +2,20 @@
 
 #include "platform/TimeSource.h"
 
+#include <QtGlobal>
+#include <functional>
+
+// The machine's clock in the process's time zone (TZ, else the system's).
 class SystemTimeSource final : public TimeSource {
 public:
+    // |now| gives the wall clock in milliseconds since 1970 UTC; by default
+    // the machine's own.
+    explicit SystemTimeSource(std::function<qint64()> now = {});
+
     QString timeText() const override;
     QString dateText() const override;
+    int millisecond() const override;
+
+private:
+    std::function<qint64()> m_now;
 };

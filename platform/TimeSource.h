@@ -12,6 +12,8 @@ public:
     virtual QString timeText() const = 0;
     // mm-dd-yyyy.
     virtual QString dateText() const = 0;
+    // How far the wall clock is into its current second, 0 to 999 ms.
+    virtual int millisecond() const = 0;
 };
 
 std::unique_ptr<TimeSource> createSystemTimeSource();

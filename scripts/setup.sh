@@ -15,8 +15,9 @@ packages=(
   # tests: a display, a window manager, a sound server and tools to look at them
   xvfb xauth xdotool x11-utils openbox imagemagick
   pulseaudio pulseaudio-utils sox libfaketime
+  locales-all # locales with digits of their own, for the time texts
   # install, package and measure
-  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev valgrind
+  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-damage0-dev valgrind
   # habits
   clang-format cppcheck
 )

@@ -1,6 +1,7 @@
 #include "tests/support/ClockFixture.h"
 
 #include "assets/Images.h"
+#include "clock/WholeSecondTimer.h"
 #include "dialogs/SetLedSpd.h"
 #include "platform/WindowGeometry.h"
 
@@ -73,6 +74,7 @@ private slots:
     void alwaysOnTopKeepsTheMiniLayout();
     void minimizedDisplay();
     void restoredBeforeTheFirstCaptionTick();
+    void tickOnTheWholeSecond();
     void settingsPrograms_data();
     void settingsPrograms();
     void speedDialogIsOneWindowAndClosesWithTheClock();
@@ -166,7 +168,9 @@ void TestClockForm::startUp()
     QCOMPARE(form.PendulumTimer->interval(), interval);
     QVERIFY(form.PendulumTimer->isActive());
     QCOMPARE(form.TIMETimer->interval(), 150);
+    QCOMPARE(form.TIMETimer->timerType(), Qt::PreciseTimer);
     QVERIFY(form.TIMETimer->isActive());
+    QVERIFY(form.SecondTimer->isActive());
     QVERIFY(!form.MICONT->isActive());
     QVERIFY(!form.IconCapTimer->isActive());
     QCOMPARE(int(f.state.sizeMode), sizeMode);
@@ -643,6 +647,37 @@ void TestClockForm::restoredBeforeTheFirstCaptionTick()
     // The caption never changed, so the tick leaves the last frame showing.
     QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
     QCOMPARE(frameShown(form.windowIcon()), 1);
+}
+
+void TestClockForm::tickOnTheWholeSecond()
+{
+    // Started 250 ms into a second: the first whole-second tick is armed
+    // for a millisecond after the next second.
+    ClockFixture f;
+    f.time.setMillisecond(250);
+    ClockForm &form = f.load();
+    QCOMPARE(form.SecondTimer->interval(), 751);
+
+    // It is the whole tick: time, date, and the restore step.
+    form.showMinimized();
+    form.IconCapTimerTimer();
+    f.time.set(QStringLiteral("23:59:59"), QStringLiteral("12-31-1999"));
+    form.SecondTimerTimer();
+    QCOMPARE(form.TimeLBL->text(), QStringLiteral("23:59:59"));
+    QCOMPARE(form.DateLBL->text(), QStringLiteral("12-31-1999"));
+    // While minimized, the caption changes on the second as well.
+    QCOMPARE(form.windowTitle(), QStringLiteral("12-31-1999 23:59:59"));
+    f.time.set(QStringLiteral("00:00:00"), QStringLiteral("01-01-2000"));
+    form.SecondTimerTimer();
+    QCOMPARE(form.windowTitle(), QStringLiteral("01-01-2000 00:00:00"));
+
+    form.showNormal();
+    form.SecondTimerTimer();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
+    f.time.set(QStringLiteral("00:00:01"), QStringLiteral("01-01-2000"));
+    form.SecondTimerTimer();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
+    QCOMPARE(form.TimeLBL->text(), QStringLiteral("00:00:01"));
 }
 
 void TestClockForm::settingsPrograms_data()

@@ -9,12 +9,18 @@ class TimeSignalCheckTest : public QObject {
 
     struct Clock : ClockFixture {
         Clock() { create(); }
-        // Runs one tick per time text.
+        // Runs one tick per time text: the 150 ms tick, or the tick on the
+        // whole second for a text that starts with "|".
         void ticks(const QStringList &times)
         {
             for (const QString &t : times) {
-                time.set(t);
-                form->TIMETimerTimer();
+                if (t.startsWith(u'|')) {
+                    time.set(t.mid(1));
+                    form->SecondTimerTimer();
+                } else {
+                    time.set(t);
+                    form->TIMETimerTimer();
+                }
             }
         }
     };
@@ -34,27 +40,47 @@ void TimeSignalCheckTest::ticks_data()
     QTest::addColumn<int>("sounded");
     QTest::addColumn<int>("chimeDone");
 
-    // The ticks of a running clock, 150 ms apart.
+    // The ticks of a running clock: every 150 ms, and one just after each
+    // whole second ("|"), which is the first of its second.
     QTest::newRow("start in second 00 sounds at the first tick")
         << QStringList{"15:00:00"} << 1 << 1;
-    QTest::newRow("seven ticks of second 00 sound once")
+    QTest::newRow("the whole-second tick sounds, the rest of second 00 does not")
+        << QStringList{"14:59:59", "|15:00:00", "15:00:00", "15:00:00",
+                       "15:00:00", "15:00:00",  "15:00:00", "15:00:00"}
+        << 1 << 1;
+    QTest::newRow("seven 150 ms ticks of second 00 sound once")
         << QStringList{"14:59:59", "15:00:00", "15:00:00", "15:00:00",
                        "15:00:00", "15:00:00", "15:00:00", "15:00:00"}
         << 1 << 1;
+    QTest::newRow("a 150 ms tick first, then the whole-second tick: once")
+        << QStringList{"15:00:00", "|15:00:00", "15:00:00"} << 1 << 1;
     QTest::newRow("second 01 clears the flag")
-        << QStringList{"15:00:00", "15:00:00", "15:00:01"} << 1 << 0;
+        << QStringList{"|15:00:00", "15:00:00", "|15:00:01"} << 1 << 0;
     QTest::newRow("start in second 01: silent until the next hour")
-        << QStringList{"15:00:01", "15:00:02", "15:59:59"} << 0 << 0;
+        << QStringList{"15:00:01", "|15:00:02", "15:59:59"} << 0 << 0;
     QTest::newRow("skipped second 00: that hour stays silent, no catch-up")
-        << QStringList{"15:59:59", "16:00:01", "16:00:02"} << 0 << 0;
-    QTest::newRow("skipped second 01: the next hour stays silent, the one after sounds")
-        << QStringList{"15:00:00", "15:00:02", "16:00:00", "16:00:01", "17:00:00"} << 2 << 1;
+        << QStringList{"15:59:59", "|16:00:01", "16:00:02"} << 0 << 0;
+    // A step, a stop or a stall right after the signal: second 01 never
+    // shows, and still the next hour sounds.
+    QTest::newRow("skipped second 01: the next hour still sounds")
+        << QStringList{"|15:00:00", "15:00:02", "16:00:00", "16:00:01", "17:00:00"} << 3 << 1;
+    QTest::newRow("stopped across the end of the hour's minute: the next hour sounds")
+        << QStringList{"|15:00:00", "|15:01:05", "|15:59:59", "|16:00:00"} << 2 << 1;
     QTest::newRow("clock set back to the full hour after second 01 sounds again")
         << QStringList{"15:00:00", "15:00:01", "15:00:05", "15:00:00"} << 2 << 1;
+    QTest::newRow("clock set back within second 00 does not sound again")
+        << QStringList{"|15:00:00", "15:00:00", "|15:00:00"} << 1 << 1;
+    QTest::newRow("clock set back from a later minute to the full hour sounds again")
+        << QStringList{"|15:00:00", "|15:20:00", "|15:00:00"} << 2 << 1;
     QTest::newRow("second 00 of another minute is no full hour")
         << QStringList{"15:01:00", "15:10:00", "15:00:10", "00:30:00"} << 0 << 0;
     QTest::newRow("only minute and second count, not the hour")
         << QStringList{"00:00:00", "00:00:01", "23:00:00"} << 2 << 1;
+    // Summer time: the hour 02 is skipped in spring and seen twice in autumn.
+    QTest::newRow("clocks forward: 01:59:59 then 03:00:00 sounds once")
+        << QStringList{"|01:59:59", "|03:00:00", "03:00:00", "|03:00:01"} << 1 << 0;
+    QTest::newRow("clocks back: 02:00:00 twice sounds twice")
+        << QStringList{"|02:00:00", "|02:00:01", "|02:59:59", "|02:00:00"} << 2 << 1;
 }
 
 void TimeSignalCheckTest::ticks()

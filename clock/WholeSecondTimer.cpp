@@ -1,0 +1,34 @@
+#include "clock/WholeSecondTimer.h"
+
+#include "platform/TimeSource.h"
+
+WholeSecondTimer::WholeSecondTimer(const TimeSource &time, QObject *parent)
+    : QObject(parent)
+    , m_time(time)
+    , m_timer(this)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &WholeSecondTimer::fire);
+}
+
+void WholeSecondTimer::start()
+{
+    m_running = true;
+    m_timer.start(delayAt(m_time.millisecond()));
+}
+
+void WholeSecondTimer::stop()
+{
+    m_running = false;
+    m_timer.stop();
+}
+
+void WholeSecondTimer::fire()
+{
+    emit timeout();
+    // The clock is read after the work of the tick, which may have taken a
+    // while; a receiver that stopped the timer keeps it stopped.
+    if (m_running)
+        start();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class TimeSource;
+
+// A tick a moment after each whole second of the wall clock. Single-shot
+// and precise, armed again from the time it reads after every tick, so it
+// stays on the second through clock steps, a resume or a new time zone.
+class WholeSecondTimer : public QObject {
+    Q_OBJECT
+public:
+    // How long after the whole second the tick comes, in ms.
+    static constexpr int Lead = 1;
+
+    // The delay to arm when the wall clock is |millisecond| ms into its
+    // second: to the next whole second, plus the lead.
+    static constexpr int delayAt(int millisecond) { return 1000 - millisecond + Lead; }
+
+    explicit WholeSecondTimer(const TimeSource &time, QObject *parent = nullptr);
+
+    void start();
+    void stop();
+    bool isActive() const { return m_timer.isActive(); }
+    // The delay armed last, in ms.
+    int interval() const { return m_timer.interval(); }
+
+    // The tick: tells of it, then arms the next one while started. Public
+    // so that tests can drive it without waiting.
+    void fire();
+
+signals:
+    void timeout();
+
+private:
+    const TimeSource &m_time;
+    QTimer m_timer;
+    bool m_running = false;
+};

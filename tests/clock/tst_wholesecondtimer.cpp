@@ -1,0 +1,79 @@
+#include "clock/WholeSecondTimer.h"
+#include "tests/support/FakeTimeSource.h"
+
+#include <QTest>
+
+// The tick just after each whole second, armed from the wall clock.
+class TestWholeSecondTimer : public QObject {
+    Q_OBJECT
+private slots:
+    void armedFromTheWallClock_data();
+    void armedFromTheWallClock();
+    void eachTickArmsTheNextFromTheClock();
+    void stoppedByItsReceiverStaysStopped();
+};
+
+void TestWholeSecondTimer::armedFromTheWallClock_data()
+{
+    QTest::addColumn<int>("millisecond");
+    QTest::addColumn<int>("delay");
+
+    QTest::newRow("on the second: the next one") << 0 << 1001;
+    QTest::newRow("a millisecond after: a second on") << 1 << 1000;
+    QTest::newRow("late by 4 ms: back on the second") << 5 << 996;
+    QTest::newRow("mid-second") << 250 << 751;
+    QTest::newRow("just before the second") << 999 << 2;
+}
+
+void TestWholeSecondTimer::armedFromTheWallClock()
+{
+    QFETCH(int, millisecond);
+    QFETCH(int, delay);
+
+    FakeTimeSource time;
+    time.setMillisecond(millisecond);
+    WholeSecondTimer timer(time);
+    QVERIFY(!timer.isActive());
+    timer.start();
+    QVERIFY(timer.isActive());
+    QCOMPARE(timer.interval(), delay);
+    // One shot at a time, on a timer that does not round to coarse steps.
+    const auto *inner = timer.findChild<QTimer *>();
+    QVERIFY(inner);
+    QVERIFY(inner->isSingleShot());
+    QCOMPARE(inner->timerType(), Qt::PreciseTimer);
+}
+
+void TestWholeSecondTimer::eachTickArmsTheNextFromTheClock()
+{
+    // The clock is read after the receiver's work: a slow tick, a step of
+    // the clock or a resume is followed at the next tick.
+    FakeTimeSource time;
+    WholeSecondTimer timer(time);
+    int ticks = 0;
+    connect(&timer, &WholeSecondTimer::timeout, this, [&] {
+        ++ticks;
+        time.setMillisecond(ticks == 1 ? 37 : 612);
+    });
+    timer.start();
+    timer.fire();
+    QCOMPARE(ticks, 1);
+    QCOMPARE(timer.interval(), 964);
+    timer.fire();
+    QCOMPARE(ticks, 2);
+    QCOMPARE(timer.interval(), 389);
+    QVERIFY(timer.isActive());
+}
+
+void TestWholeSecondTimer::stoppedByItsReceiverStaysStopped()
+{
+    FakeTimeSource time;
+    WholeSecondTimer timer(time);
+    connect(&timer, &WholeSecondTimer::timeout, &timer, &WholeSecondTimer::stop);
+    timer.start();
+    timer.fire();
+    QVERIFY(!timer.isActive());
+}
+
+QTEST_GUILESS_MAIN(TestWholeSecondTimer)
+#include "tst_wholesecondtimer.moc"
