@@ -1,5 +1,7 @@
 #include "clock/ClockForm.h"
 #include "clock/ClockState.h"
+#include "platform/Autostart.h"
+#include "platform/CommandLine.h"
 #include "platform/Platform.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminationWatcher.h"
@@ -9,13 +11,52 @@
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+namespace {
+
+const QString AppId = QStringLiteral("org.velmora.Zantor");
+
+int changeAutostart(CommandLine &commandLine, const QString &value)
+{
+    if (value != u"on" && value != u"off")
+        return commandLine.usageError(
+            QStringLiteral("--autostart takes on or off, not '%1'.").arg(value));
+    QCoreApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
+    bool ok = false;
+    const QString said = Autostart(AppId + QStringLiteral(".desktop")).enable(value == u"on", ok);
+    QTextStream(ok ? stdout : stderr) << QStringLiteral("Zantor: ") << said << Qt::endl;
+    return ok ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    CommandLine commandLine(
+        QStringLiteral("Zantor"), QStringLiteral("1.12"),
+        QStringLiteral("A desktop clock: the time in large yellow digits, the date beneath "
+                       "them,\nand ten red lamps that swing like a pendulum. One clock runs "
+                       "per user and\nsettings file; starting it again brings the running one "
+                       "to the front.\nThe settings are in $XDG_CONFIG_HOME/Hoskel.conf."));
+    commandLine.acceptToolkitOptions();
+    const QCommandLineOption autostart(
+        QStringLiteral("autostart"),
+        QStringLiteral("Start the clock at login (on) or not (off), by a copy of its desktop "
+                       "entry in $XDG_CONFIG_HOME/autostart, and exit."),
+        QStringLiteral("on|off"));
+    commandLine.addOption(autostart);
+    if (const auto status = commandLine.parse(argc, argv))
+        return *status;
+    if (commandLine.isSet(autostart))
+        return changeAutostart(commandLine, commandLine.value(autostart));
+
     Platform::choosePlatformPlugin();
-    QApplication app(argc, argv);
+    QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
     QApplication::setApplicationName(QStringLiteral("Zantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.12"));
+    // The desktop entry's name: the window's app id on Wayland.
+    QGuiApplication::setDesktopFileName(AppId);
 
     Platform::useJapaneseTexts(app);
 
