@@ -3,6 +3,7 @@
 #include "platform/Autostart.h"
 #include "platform/CommandLine.h"
 #include "platform/Platform.h"
+#include "platform/SingleInstance.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TerminationWatcher.h"
 #include "platform/TimeSource.h"
@@ -27,6 +28,14 @@ int changeAutostart(CommandLine &commandLine, const QString &value)
     const QString said = Autostart(AppId + QStringLiteral(".desktop")).enable(value == u"on", ok);
     QTextStream(ok ? stdout : stderr) << QStringLiteral("Zantor: ") << said << Qt::endl;
     return ok ? 0 : 1;
+}
+
+void bringToFront(QWidget &window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 } // namespace
@@ -58,9 +67,23 @@ int main(int argc, char *argv[])
     // The desktop entry's name: the window's app id on Wayland.
     QGuiApplication::setDesktopFileName(AppId);
 
+    SettingsStore store;
+    SingleInstance instance(QStringLiteral("Zantor"), store.location());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::First:
+        break;
+    case SingleInstance::Claim::Told:
+        return 0;
+    case SingleInstance::Claim::NoAnswer:
+        QTextStream(stderr) << QStringLiteral("Zantor: a clock on %1 is running but does not "
+                                              "answer; not starting a second one.")
+                                   .arg(store.location())
+                            << Qt::endl;
+        return 1;
+    }
+
     Platform::useJapaneseTexts(app);
 
-    SettingsStore store;
     const auto time = createSystemTimeSource();
     const auto windows = createWindowSystem();
     const auto sound = createSoundPlayer();
@@ -74,6 +97,7 @@ int main(int argc, char *argv[])
     // The session manager asks before the session ends: save the place now.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
                      [&form] { form.formQueryUnload(); });
+    QObject::connect(&instance, &SingleInstance::activated, &form, [&form] { bringToFront(form); });
     form.formLoad();
     return QApplication::exec();
 }
