@@ -17,6 +17,7 @@ packages=(
   pulseaudio pulseaudio-utils sox libfaketime
   # install, package and measure
   desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev valgrind
+  python3-gi gir1.2-glib-2.0
   # habits
   clang-format cppcheck
 )
