@@ -6,17 +6,17 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
   qt6-translations-l10n
   # sound
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop
-  # run time: a Japanese proportional face
-  fonts-ipafont-gothic
+  # run time: a Japanese proportional face, and another for the test without it
+  fonts-ipafont-gothic fonts-vlgothic
   # tests: a display, a window manager, a sound server and tools to look at them
   xvfb xauth xdotool x11-utils openbox imagemagick
   pulseaudio pulseaudio-utils sox libfaketime
   # install, package and measure
-  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev valgrind
+  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev valgrind lintian help2man
   python3-gi gir1.2-glib-2.0
   # habits
   clang-format cppcheck

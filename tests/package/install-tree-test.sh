@@ -52,6 +52,16 @@ done
 extra=$(cd "$root/share/icons/hicolor" && ls | grep -vxE '(16|22|24|32|48|64|96|128|256)x\1') || true
 [ -z "$extra" ] || fail "icon folders of other sizes: $extra"
 
+# Each program's manual page tells every option its --help does.
+for program in Zantor KivRDel KivRegM; do
+    page="$root/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || fail "no manual page for $program"
+    man=$(zcat "$page" | sed 's/\\-/-/g; s/\\f[BIR]//g; s/\\f\\,//g; s/\\\/\\fR//g')
+    for option in $("$root/bin/$program" --help | grep -oE -- '--[a-z-]+' | sort -u); do
+        grep -qF -- "$option" <<<"$man" || fail "$program.1 does not tell $option"
+    done
+done
+
 # The installed clock starts at login from a copy of the entry installed
 # with it.
 autostart=$tmp/config/autostart/org.velmora.Zantor.desktop
