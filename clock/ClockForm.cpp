@@ -566,8 +566,11 @@ void ClockForm::mnuPositionClick()
         m_state.positionTop = roundTwips(windowTopTwips());
         m_state.positionLeft = roundTwips(windowLeftTwips());
         m_store.write(Keys::SetPosition, QStringLiteral("1"));
-        m_store.write(Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop));
-        m_store.write(Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft));
+        // Where the window system does not tell the place, the stored one stays.
+        if (m_windows.knowsWindowPlace()) {
+            m_store.write(Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop));
+            m_store.write(Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft));
+        }
     } else if (m_state.setPosition == 1) {
         mnuPosition->setChecked(false);
         m_store.write(Keys::SetPosition, QStringLiteral("0"));
@@ -633,7 +636,7 @@ void ClockForm::mnuVERClick()
 
 void ClockForm::savePosition()
 {
-    if (m_state.setPosition != 1)
+    if (m_state.setPosition != 1 || !m_windows.knowsWindowPlace())
         return;
     m_state.positionTop = roundTwips(windowTopTwips());
     m_state.positionLeft = roundTwips(windowLeftTwips());

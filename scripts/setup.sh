@@ -13,7 +13,7 @@ packages=(
   # run time: a Japanese proportional face, and another for the test without it
   fonts-ipafont-gothic fonts-vlgothic
   # tests: a display, a window manager, a sound server and tools to look at them
-  xvfb xauth xdotool x11-utils openbox imagemagick
+  xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland
   pulseaudio pulseaudio-utils sox libfaketime
   # install, package and measure
   desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev valgrind lintian help2man
