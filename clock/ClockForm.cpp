@@ -606,9 +606,12 @@ void ClockForm::mnuPositionClick()
         m_state.positionLeft = roundTwips(windowLeftTwips());
         rememberSaved(Keys::SetPosition,
                       m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
-        m_store.writeTogether(
-            {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
-             {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
+        // Where the window system does not tell the place, the stored one stays.
+        if (m_windows.knowsWindowPlace()) {
+            m_store.writeTogether(
+                {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
+                 {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
+        }
     } else if (m_state.setPosition == 1) {
         mnuPosition->setChecked(false);
         rememberSaved(Keys::SetPosition,
@@ -675,7 +678,7 @@ void ClockForm::mnuVERClick()
 
 void ClockForm::savePosition()
 {
-    if (m_state.setPosition != 1)
+    if (m_state.setPosition != 1 || !m_windows.knowsWindowPlace())
         return;
     m_state.positionTop = roundTwips(windowTopTwips());
     m_state.positionLeft = roundTwips(windowLeftTwips());

@@ -77,6 +77,7 @@ void SetLedSpd::createControls()
     LedSpdScroll->setSingleStep(1);
     LedSpdScroll->setValue(SliderLaidOutValue);
     LedSpdScroll->setFocusPolicy(Qt::StrongFocus);
+    LedSpdScroll->setAccessibleName(QStringLiteral("ＬＥＤ速度（ミリ秒）"));
     // Without tracking the value stays put while the thumb is dragged and
     // takes the thumb's place once, at the release: valueChanged is then
     // exactly Change, and sliderMoved is Scroll.

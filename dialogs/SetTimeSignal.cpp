@@ -92,6 +92,11 @@ void SetTimeSignal::createControls()
                    QStringLiteral("上記の設定を有効にしこのウインドウを閉じます"));
     cmdCancel = button("cmdCancel", QStringLiteral("キャンセル"), 1920, 1920, 1695, 375,
                        QStringLiteral("設定をせずにこのウインドウを閉じます"));
+    // For screen readers: the file box has no label, and the two テスト
+    // buttons differ only by where they stand.
+    txtWaveFile->setAccessibleName(QStringLiteral("時報のWAVEファイル"));
+    cmdBeepTest->setAccessibleName(QStringLiteral("ビープ音のテスト"));
+    cmdWaveTest->setAccessibleName(QStringLiteral("WAVEファイルのテスト"));
 
     const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth)
                           + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + 2;

@@ -2,6 +2,7 @@
 
 #include "platform/WindowGeometry.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QWidget>
 #include <QWindow>
@@ -79,6 +80,12 @@ bool DesktopWindowSystem::openRegionalSettings()
 bool DesktopWindowSystem::openDateTimeSettings()
 {
     return startFirst(dateTimeSettingsCommands());
+}
+
+bool DesktopWindowSystem::knowsWindowPlace() const
+{
+    // "wayland", "wayland-egl", ...; through XWayland the platform is xcb.
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 std::unique_ptr<WindowSystem> createWindowSystem()

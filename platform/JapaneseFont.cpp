@@ -9,9 +9,15 @@ namespace JapaneseFont {
 QString family()
 {
     static const QString face = [] {
-        const QStringList faces{QStringLiteral("ＭＳ Ｐゴシック"),  QStringLiteral("MS PGothic"),
-                                QStringLiteral("IPAPGothic"),       QStringLiteral("IPAGothic"),
-                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")};
+        // Best first: IPAPGothic has the metrics of the face the layout was
+        // made for; VL PGothic comes closest after it in the width of the
+        // clock's digits and in line height; IPAGothic is the fixed-pitch
+        // sister of the first; Noto Sans CJK JP has taller lines than the
+        // labels were made for.
+        const QStringList faces{
+            QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+            QStringLiteral("IPAPGothic"),      QStringLiteral("VL PGothic"),
+            QStringLiteral("IPAGothic"),       QStringLiteral("Noto Sans CJK JP")};
         for (const QString &f : faces) {
             if (QFontDatabase::hasFamily(f))
                 return f;

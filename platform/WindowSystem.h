@@ -21,6 +21,11 @@ public:
     // started.
     virtual bool openRegionalSettings() = 0;
     virtual bool openDateTimeSettings() = 0;
+
+    // Whether the window system tells a program where its windows are. A
+    // Wayland compositor does not: the place a window reads there is made
+    // up and must not be stored.
+    virtual bool knowsWindowPlace() const { return true; }
 };
 
 std::unique_ptr<WindowSystem> createWindowSystem();

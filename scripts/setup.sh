@@ -6,18 +6,19 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
   qt6-translations-l10n
   # sound
   libsndfile1-dev libpulse-dev libasound2-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
-  # run time: a Japanese proportional face
-  fonts-ipafont-gothic
+  # run time: a Japanese proportional face, and another for the test without it
+  fonts-ipafont-gothic fonts-vlgothic
   # tests: a display, a window manager, a sound server and tools to look at them
-  xvfb xauth xdotool x11-utils openbox imagemagick
+  xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland
   pulseaudio pulseaudio-utils sox libfaketime
   locales-all # locales with digits of their own, for the time texts
   # install, package and measure
-  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-damage0-dev valgrind
+  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-damage0-dev valgrind lintian help2man
+  python3-gi gir1.2-glib-2.0
   # habits
   clang-format cppcheck
 )

@@ -36,20 +36,39 @@ for entry in "$apps"/*.desktop; do
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [ -f "$root/share/icons/hicolor/32x32/apps/$icon.png" ] \
         || fail "$(basename "$entry"): Icon=$icon has no 32x32 picture"
+    [ "$icon.desktop" = "$(basename "$entry")" ] || fail "$(basename "$entry") shows the icon $icon"
 done
 grep -qx 'Name=Ｖｅｌｍｏｒａ' "$apps/org.velmora.Zantor.desktop" || fail "the clock's menu name"
 grep -Eq '^Categories=.*Clock;' "$apps/org.velmora.Zantor.desktop" || fail "the clock's categories"
 
-# The icon at 32 × 32 and whole multiples only; each file as large as its folder says.
-for dir in "$root"/share/icons/hicolor/*; do
-    size=$(basename "$dir")
-    [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] || fail "icon folder $size"
-    px=${BASH_REMATCH[1]}
-    [ "$px" = "${BASH_REMATCH[2]}" ] && [ $((px % 32)) = 0 ] || fail "icon size $size"
-    file "$dir/apps/org.velmora.Zantor.png" | grep -q "PNG image data, $px x $px," \
-        || fail "$size icon is not a $px x $px PNG"
+# Both icons at the sizes panels, menus and software centres ask for; each
+# file as large as its folder says.
+for px in 16 22 24 32 48 64 96 128 256; do
+    for id in org.velmora.Zantor org.velmora.KivRDel; do
+        file "$root/share/icons/hicolor/${px}x$px/apps/$id.png" | grep -q "PNG image data, $px x $px," \
+            || fail "no $px x $px icon $id"
+    done
 done
-[ -f "$root/share/icons/hicolor/256x256/apps/org.velmora.Zantor.png" ] || fail "no 256x256 icon"
+extra=$(cd "$root/share/icons/hicolor" && ls | grep -vxE '(16|22|24|32|48|64|96|128|256)x\1') || true
+[ -z "$extra" ] || fail "icon folders of other sizes: $extra"
+
+# Each program's manual page tells every option its --help does.
+for program in Zantor KivRDel KivRegM; do
+    page="$root/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || fail "no manual page for $program"
+    man=$(zcat "$page" | sed 's/\\-/-/g; s/\\f[BIR]//g; s/\\f\\,//g; s/\\\/\\fR//g')
+    for option in $("$root/bin/$program" --help | grep -oE -- '--[a-z-]+' | sort -u); do
+        grep -qF -- "$option" <<<"$man" || fail "$program.1 does not tell $option"
+    done
+done
+
+# The installed clock starts at login from a copy of the entry installed
+# with it.
+autostart=$tmp/config/autostart/org.velmora.Zantor.desktop
+XDG_CONFIG_HOME=$tmp/config XDG_DATA_DIRS=$tmp/none "$root/bin/Zantor" --autostart on >"$tmp/said" \
+    || fail "Zantor --autostart on failed: $(cat "$tmp/said")"
+cmp -s "$autostart" "$apps/org.velmora.Zantor.desktop" || fail "the autostart entry is not the installed one"
+grep -qF "$autostart" "$tmp/said" || fail "Zantor --autostart on did not say which file: $(cat "$tmp/said")"
 
 # The AppStream file launches the clock's menu entry and names the programs.
 metainfo="$root/share/metainfo/org.velmora.Zantor.metainfo.xml"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# package-test.sh BUILD_DIR: builds the Debian package with CPack, installs it
-# on this machine with apt-get, starts the installed clock on the display in
+# package-test.sh BUILD_DIR: builds the Debian package with CPack, checks it
+# with lintian (no error, no warning, pedantic and experimental checks on),
+# installs it on this machine with apt-get, starts the installed clock on the display in
 # $DISPLAY and checks that its window maps, then removes the package and
 # checks that its files went with it.
 #
@@ -54,19 +55,38 @@ deb=$(find "$tmp/out" -maxdepth 1 -name "${package}_*.deb")
 echo "$deb"
 dpkg-deb --field "$deb"
 
-# The package names of Depends, one a line, without versions.
-depends=$(dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/[ (].*//')
+echo "== lintian"
+lintian -E --pedantic --tag-display-limit 0 --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 \
+    || { cat "$tmp/lintian.log"; fail "lintian finds errors or warnings"; }
+if grep -E '^[EW]: ' "$tmp/lintian.log"; then
+    fail "lintian finds errors or warnings"
+fi
+
+# The package names of Depends, one a line, without versions; alternatives
+# each on a line of their own.
+depends=$(dpkg-deb --field "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//')
 for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins \
-    fonts-ipafont-gothic libcanberra0 libcanberra-pulse sound-theme-freedesktop; do
+    fonts-ipafont-gothic fonts-vlgothic fonts-noto-cjk libcanberra0 libcanberra-pulse \
+    sound-theme-freedesktop; do
     grep -qxF "$needed" <<<"$depends" || fail "Depends lacks $needed: $(echo $depends)"
 done
+twice=$(sort <<<"$depends" | uniq -d)
+[ -z "$twice" ] || fail "Depends names $twice more than once"
+# Any of the Japanese faces will do, the first one preferred.
+dpkg-deb --field "$deb" Depends | grep -qF 'fonts-ipafont-gothic | fonts-vlgothic | fonts-noto-cjk' \
+    || fail "Depends does not offer the Japanese faces as alternatives"
+dpkg-deb --field "$deb" Recommends | grep -qw qt6-wayland || fail "Recommends lacks qt6-wayland"
 
 dpkg-deb --contents "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$tmp/contents"
 for path in /usr/bin/Zantor /usr/bin/KivRDel /usr/bin/KivRegM \
     /usr/share/applications/org.velmora.Zantor.desktop \
     /usr/share/applications/org.velmora.KivRDel.desktop \
     /usr/share/metainfo/org.velmora.Zantor.metainfo.xml \
-    /usr/share/icons/hicolor/32x32/apps/org.velmora.Zantor.png; do
+    /usr/share/icons/hicolor/32x32/apps/org.velmora.Zantor.png \
+    /usr/share/icons/hicolor/16x16/apps/org.velmora.KivRDel.png \
+    /usr/share/man/man1/Zantor.1.gz /usr/share/man/man1/KivRDel.1.gz \
+    /usr/share/man/man1/KivRegM.1.gz \
+    /usr/share/doc/velmora/copyright /usr/share/doc/velmora/changelog.gz; do
     grep -qx "$path" "$tmp/contents" || fail "$path is not in the package"
 done
 if grep -E '^/usr/(local|src)/|/build/|/home/|/root/' "$tmp/contents"; then

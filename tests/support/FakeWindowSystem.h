@@ -32,6 +32,9 @@ public:
         return settingsProgramsStart;
     }
 
+    bool knowsWindowPlace() const override { return placeKnown; }
+
     QStringList calls;
     bool settingsProgramsStart = true;
+    bool placeKnown = true;
 };

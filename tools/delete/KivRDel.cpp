@@ -1,3 +1,4 @@
+#include "platform/CommandLine.h"
 #include "platform/Platform.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
@@ -9,8 +10,16 @@
 
 int main(int argc, char *argv[])
 {
+    CommandLine commandLine(
+        ProgramInfo::Name, ProgramInfo::Version,
+        QStringLiteral("Deletes every stored setting of the Velmora clock, those of the current\n"
+                       "version and those of version 1.07, after one yes/no question. The\n"
+                       "settings are in $XDG_CONFIG_HOME/Hoskel.conf."));
+    if (const auto status = commandLine.parse(argc, argv))
+        return *status;
+
     Platform::choosePlatformPlugin();
-    QApplication app(argc, argv);
+    QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
     QApplication::setApplicationName(ProgramInfo::Name);
     QApplication::setApplicationVersion(ProgramInfo::Version);
     app.setProperty("applicationDescription", ProgramInfo::Description);

@@ -1,13 +1,14 @@
 #include "tools/delete/Main.h"
 
+#include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingsStore.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextStream>
@@ -19,21 +20,20 @@ const QString Question = QStringLiteral("Ｖｅｌｍｏｒａのレジストリ
 const QString MessageTitle = QStringLiteral("KivRegDelete");
 const QString Done = QStringLiteral("Ｖｅｌｍｏｒａのレジストリの削除を完了しました。");
 
-// The Japanese proportional face, or one with like metrics that a Linux
-// desktop is likely to have.
 QFont labelFont()
 {
-    QFont font;
-    for (const QString &face : {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                                QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"),
-                                QStringLiteral("Noto Sans CJK JP"), QStringLiteral("VL PGothic")}) {
-        if (QFontDatabase::hasFamily(face)) {
-            font.setFamily(face);
-            break;
-        }
-    }
-    font.setPointSize(9);
-    return font;
+    return JapaneseFont::label(9);
+}
+
+// Screen readers present the window as the dialog it is. It stays a plain
+// widget: a QDialog would make the focused button the default one and close
+// on Escape, and the question has neither.
+QAccessibleInterface *presentAsDialog(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(Main::staticMetaObject.className()) && object
+        && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Dialog);
+    return nullptr;
 }
 
 QString failureText(const QString &problem, const QString &location)
@@ -55,6 +55,8 @@ Main::Main(const Services &services, QWidget *parent)
                                        : [](int status) { QCoreApplication::exit(status); })
 {
     setObjectName(QStringLiteral("Main"));
+    static const bool presented = (QAccessible::installFactory(presentAsDialog), true);
+    Q_UNUSED(presented);
     setWindowTitle(Caption);
     setFixedSize(ClientWidth, ClientHeight);
     setFont(labelFont());

@@ -1,3 +1,4 @@
+#include "platform/CommandLine.h"
 #include "platform/Platform.h"
 #include "platform/UserMessages.h"
 #include "settings/SettingsStore.h"
@@ -32,6 +33,17 @@ bool displayAvailable()
 
 int main(int argc, char *argv[])
 {
+    CommandLine commandLine(
+        ProgramInfo::Name, ProgramInfo::Version,
+        QStringLiteral("Carries the settings of Velmora 1.07 over into those of the current\n"
+                       "version, once, and removes the old ones; does nothing when there are\n"
+                       "none. Prints nothing when it succeeds. The settings are in\n"
+                       "$XDG_CONFIG_HOME/Hoskel.conf."));
+    if (const auto status = commandLine.parse(argc, argv))
+        return *status;
+    argc = commandLine.toolkitArgc();
+    argv = commandLine.toolkitArgv();
+
     // The whole work needs no display: nothing is shown when it succeeds.
     QString failure;
     {

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# single-instance.sh ZANTOR: one clock per user and settings file. A second
+# start on the same file must end at once with status 0, open no second
+# window and bring the running clock back from the taskbar; a start on
+# another settings file is another clock; after the first clock ended, a
+# new start is a clock again.
+set -euo pipefail
+zantor=$1
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+title='Ｖｅｌｍｏｒａ'
+
+tmp=$(mktemp -d)
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$tmp/other"
+first=
+third=
+cleanup() {
+    for p in $first $third; do
+        kill "$p" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$tmp"/*.log; do
+        echo "--- $log:" >&2
+        cat "$log" >&2
+    done
+    exit 1
+}
+within() {
+    local end=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+clocks() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l; }
+clocks_are() { [ "$(clocks)" = "$1" ]; }
+minimized() { xprop -id "$1" WM_STATE | grep -q 'Iconic'; }
+normal() { xprop -id "$1" WM_STATE | grep -q 'Normal'; }
+
+"$zantor" >"$tmp/first.log" 2>&1 &
+first=$!
+within 30 clocks_are 1 || fail "the first clock mapped no window"
+window=$(xdotool search --onlyvisible --name "^$title\$" | head -n1)
+
+# Minimized: the second start must bring it back.
+xdotool windowminimize "$window"
+within 10 minimized "$window" || fail "the window manager did not minimize the clock"
+
+status=0
+timeout 30 "$zantor" >"$tmp/second.log" 2>&1 || status=$?
+[ "$status" = 0 ] || fail "the second start ended with status $status"
+kill -0 "$first" 2>/dev/null || fail "the first clock ended when the second started"
+within 10 normal "$window" || fail "the running clock was not brought back from the taskbar"
+sleep 1
+clocks_are 1 || fail "$(clocks) clock windows after the second start"
+
+# Another settings file: another clock, the first one stays.
+XDG_CONFIG_HOME=$tmp/other "$zantor" >"$tmp/third.log" 2>&1 &
+third=$!
+within 30 clocks_are 2 || fail "a clock on another settings file did not start"
+kill -0 "$third" 2>/dev/null || fail "the clock on another settings file ended"
+kill "$third"
+wait "$third" 2>/dev/null || true
+third=
+
+# The first one gone (killed, so its lock and socket are left behind): the
+# next start is a clock of its own.
+kill -KILL "$first"
+wait "$first" 2>/dev/null || true
+first=
+within 10 clocks_are 0 || fail "the killed clock's window stayed"
+"$zantor" >"$tmp/fourth.log" 2>&1 &
+first=$!
+within 30 clocks_are 1 || fail "no clock started after the first one died"
+echo PASS
