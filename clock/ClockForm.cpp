@@ -182,11 +182,15 @@ void ClockForm::createControls()
 
     PendulumTimer = new QTimer(this);
     PendulumTimer->setObjectName(QStringLiteral("PendulumTimer"));
+    // The animations keep their step exactly: a coarse timer rounds 83 ms
+    // to 80 and makes the swing 4 % fast.
+    PendulumTimer->setTimerType(Qt::PreciseTimer);
     PendulumTimer->setInterval(Pendulum::DefaultInterval);
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
     MICONT = new QTimer(this);
     MICONT->setObjectName(QStringLiteral("MICONT"));
+    MICONT->setTimerType(Qt::PreciseTimer);
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
 
     IconCapTimer = new QTimer(this);

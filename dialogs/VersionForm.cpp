@@ -92,6 +92,8 @@ void VersionForm::createControls()
     LEDMIGT = new QTimer(this);
     LEDMIGT->setObjectName(QStringLiteral("LEDMIGT"));
     LEDMIGT->setInterval(Emblem::Interval);
+    // Like the pendulum, the emblem steps exactly at its interval.
+    LEDMIGT->setTimerType(Qt::PreciseTimer);
     connect(LEDMIGT, &QTimer::timeout, this, &VersionForm::LEDMIGTTimer);
 }
 
