@@ -3,6 +3,7 @@
 #include "assets/Images.h"
 #include "clock/ClockState.h"
 #include "clock/Pendulum.h"
+#include "dialogs/DialogKeys.h"
 #include "platform/JapaneseFont.h"
 #include "platform/Twips.h"
 #include "settings/SettingValue.h"
@@ -170,22 +171,8 @@ void SetLedSpd::cmdCancelClick()
 
 void SetLedSpd::keyPressEvent(QKeyEvent *event)
 {
-    // No button stands for Enter or Esc: Esc does nothing (QDialog would
-    // close), and Enter presses only the button that has the focus, if any.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        event->ignore();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *focused = qobject_cast<QPushButton *>(focusWidget());
-            focused && focused->isEnabled() && !(event->modifiers() & ~Qt::KeypadModifier))
-            focused->click();
-        event->accept();
-        return;
-    default:
+    if (!DialogKeys::handle(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 bool SetLedSpd::eventFilter(QObject *watched, QEvent *event)
