@@ -617,6 +617,8 @@ void ClockForm::mnuLedSpdSetClick()
         m_ledDialog = new SetLedSpd(m_state, *PendulumTimer, m_store);
         m_ledDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
+    // Brought forward as it is, also out of a minimized state.
+    m_ledDialog->setWindowState(m_ledDialog->windowState() & ~Qt::WindowMinimized);
     m_ledDialog->show();
     m_ledDialog->raise();
     m_ledDialog->activateWindow();
