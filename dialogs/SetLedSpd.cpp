@@ -6,6 +6,7 @@
 #include "dialogs/DialogKeys.h"
 #include "platform/JapaneseFont.h"
 #include "platform/Twips.h"
+#include "platform/WindowButtons.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
@@ -54,6 +55,7 @@ SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &st
     move(LaidOutPlace);
     createControls();
     formLoad();
+    WindowButtons::requestFromFlags(this);
 }
 
 void SetLedSpd::createControls()

@@ -5,6 +5,7 @@
 #include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Twips.h"
+#include "platform/WindowButtons.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -53,6 +54,7 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     setFont(JapaneseFont::label(9));
     createControls();
     formLoad();
+    WindowButtons::requestFromFlags(this);
 }
 
 void SetTimeSignal::createControls()

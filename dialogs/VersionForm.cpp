@@ -5,6 +5,7 @@
 #include "dialogs/Emblem.h"
 #include "platform/JapaneseFont.h"
 #include "platform/Twips.h"
+#include "platform/WindowButtons.h"
 
 #include <QHideEvent>
 #include <QLabel>
@@ -52,6 +53,7 @@ VersionForm::VersionForm(ClockState &state, QWidget *parent)
     setAutoFillBackground(true);
 
     createControls();
+    WindowButtons::requestFromFlags(this);
 }
 
 void VersionForm::createControls()

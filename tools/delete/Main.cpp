@@ -2,6 +2,7 @@
 
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
+#include "platform/WindowButtons.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingsStore.h"
 
@@ -79,6 +80,7 @@ Main::Main(const Services &services, QWidget *parent)
 
     connect(cmdOK, &QPushButton::clicked, this, &Main::cmdOKClick);
     connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
+    WindowButtons::requestFromFlags(this);
 }
 
 void Main::formLoad()
