@@ -4,6 +4,7 @@
 #include "clock/ClockState.h"
 #include "clock/IconAnimation.h"
 #include "clock/Pendulum.h"
+#include "clock/WrappingMenuBar.h"
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
@@ -200,7 +201,10 @@ void ClockForm::createControls()
 
 void ClockForm::createMenus()
 {
-    QMenuBar *bar = menuBar();
+    // In the mini layout the bar wraps to a second row rather than hide
+    // バージョン情報 behind an overflow button.
+    auto *bar = new WrappingMenuBar(this);
+    setMenuBar(bar);
     // The window is black; keep the menu bar in the desktop's own colours.
     bar->setPalette(QGuiApplication::palette());
     bar->setAutoFillBackground(true);
@@ -254,6 +258,7 @@ void ClockForm::createMenus()
     mnuVER = bar->addAction(QStringLiteral("バージョン情報(&V)"));
     mnuVER->setObjectName(QStringLiteral("mnuVER"));
     connect(mnuVER, &QAction::triggered, this, &ClockForm::mnuVERClick);
+    bar->setWrapBefore(mnuVER);
 }
 
 // --- geometry -------------------------------------------------------------
