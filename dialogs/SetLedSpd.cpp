@@ -23,6 +23,7 @@ constexpr QPoint LaidOutPlace(3945 / Twips::PerPixel, 2955 / Twips::PerPixel);
 constexpr int SliderLaidOutValue = 20;
 constexpr int SliderLargeChange = 100;
 constexpr qreal ValueFontSize = 15.75;
+constexpr int ValueInset = 2; // pixels between the value and its box
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip,
                     QRect place)
@@ -66,7 +67,12 @@ void SetLedSpd::createControls()
     LedSpdLbl->setFrameStyle(QFrame::Box | QFrame::Plain);
     LedSpdLbl->setLineWidth(1);
     LedSpdLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LedSpdLbl->setFont(JapaneseFont::label(ValueFontSize));
+    // The widest value keeps off the border, condensed where the installed
+    // face draws its digits wider than the layout's.
+    LedSpdLbl->setMargin(ValueInset);
+    LedSpdLbl->setFont(JapaneseFont::fitted(JapaneseFont::label(ValueFontSize),
+                                            QString::number(Pendulum::MaxInterval),
+                                            LedSpdLbl->contentsRect().width() - 2 * ValueInset));
 
     cmdDef =
         button(this, "cmdDef", QStringLiteral("デフォルト"),
