@@ -5,6 +5,7 @@
 #include "clock/IconAnimation.h"
 #include "clock/Pendulum.h"
 #include "clock/WholeSecondTimer.h"
+#include "clock/WrappingMenuBar.h"
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
@@ -189,11 +190,15 @@ void ClockForm::createControls()
 
     PendulumTimer = new QTimer(this);
     PendulumTimer->setObjectName(QStringLiteral("PendulumTimer"));
+    // The animations keep their step exactly: a coarse timer rounds 83 ms
+    // to 80 and makes the swing 4 % fast.
+    PendulumTimer->setTimerType(Qt::PreciseTimer);
     PendulumTimer->setInterval(Pendulum::DefaultInterval);
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
     MICONT = new QTimer(this);
     MICONT->setObjectName(QStringLiteral("MICONT"));
+    MICONT->setTimerType(Qt::PreciseTimer);
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
 
     IconCapTimer = new QTimer(this);
@@ -203,7 +208,10 @@ void ClockForm::createControls()
 
 void ClockForm::createMenus()
 {
-    QMenuBar *bar = menuBar();
+    // In the mini layout the bar wraps to a second row rather than hide
+    // バージョン情報 behind an overflow button.
+    auto *bar = new WrappingMenuBar(this);
+    setMenuBar(bar);
     // The window is black; keep the menu bar in the desktop's own colours.
     bar->setPalette(QGuiApplication::palette());
     bar->setAutoFillBackground(true);
@@ -257,6 +265,7 @@ void ClockForm::createMenus()
     mnuVER = bar->addAction(QStringLiteral("バージョン情報(&V)"));
     mnuVER->setObjectName(QStringLiteral("mnuVER"));
     connect(mnuVER, &QAction::triggered, this, &ClockForm::mnuVERClick);
+    bar->setWrapBefore(mnuVER);
 }
 
 // --- geometry -------------------------------------------------------------
@@ -658,6 +667,8 @@ void ClockForm::mnuLedSpdSetClick()
         m_ledDialog = new SetLedSpd(m_state, *PendulumTimer, m_store);
         m_ledDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
+    // Brought forward as it is, also out of a minimized state.
+    m_ledDialog->setWindowState(m_ledDialog->windowState() & ~Qt::WindowMinimized);
     m_ledDialog->show();
     m_ledDialog->raise();
     m_ledDialog->activateWindow();

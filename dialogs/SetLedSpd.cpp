@@ -3,8 +3,10 @@
 #include "assets/Images.h"
 #include "clock/ClockState.h"
 #include "clock/Pendulum.h"
+#include "dialogs/DialogKeys.h"
 #include "platform/JapaneseFont.h"
 #include "platform/Twips.h"
+#include "platform/WindowButtons.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
@@ -21,6 +23,7 @@ constexpr QPoint LaidOutPlace(3945 / Twips::PerPixel, 2955 / Twips::PerPixel);
 constexpr int SliderLaidOutValue = 20;
 constexpr int SliderLargeChange = 100;
 constexpr qreal ValueFontSize = 15.75;
+constexpr int ValueInset = 2; // pixels between the value and its box
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip,
                     QRect place)
@@ -53,6 +56,7 @@ SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &st
     move(LaidOutPlace);
     createControls();
     formLoad();
+    WindowButtons::requestFromFlags(this);
 }
 
 void SetLedSpd::createControls()
@@ -63,7 +67,12 @@ void SetLedSpd::createControls()
     LedSpdLbl->setFrameStyle(QFrame::Box | QFrame::Plain);
     LedSpdLbl->setLineWidth(1);
     LedSpdLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    LedSpdLbl->setFont(JapaneseFont::label(ValueFontSize));
+    // The widest value keeps off the border, condensed where the installed
+    // face draws its digits wider than the layout's.
+    LedSpdLbl->setMargin(ValueInset);
+    LedSpdLbl->setFont(JapaneseFont::fitted(JapaneseFont::label(ValueFontSize),
+                                            QString::number(Pendulum::MaxInterval),
+                                            LedSpdLbl->contentsRect().width() - 2 * ValueInset));
 
     cmdDef =
         button(this, "cmdDef", QStringLiteral("デフォルト"),
@@ -171,22 +180,8 @@ void SetLedSpd::cmdCancelClick()
 
 void SetLedSpd::keyPressEvent(QKeyEvent *event)
 {
-    // No button stands for Enter or Esc: Esc does nothing (QDialog would
-    // close), and Enter presses only the button that has the focus, if any.
-    switch (event->key()) {
-    case Qt::Key_Escape:
-        event->ignore();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *focused = qobject_cast<QPushButton *>(focusWidget());
-            focused && focused->isEnabled() && !(event->modifiers() & ~Qt::KeypadModifier))
-            focused->click();
-        event->accept();
-        return;
-    default:
+    if (!DialogKeys::handle(this, event))
         QDialog::keyPressEvent(event);
-    }
 }
 
 bool SetLedSpd::eventFilter(QObject *watched, QEvent *event)

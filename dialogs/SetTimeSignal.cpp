@@ -1,16 +1,21 @@
 #include "dialogs/SetTimeSignal.h"
 
 #include "clock/ClockState.h"
+#include "dialogs/DialogKeys.h"
 #include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Twips.h"
+#include "platform/WindowButtons.h"
 #include "settings/SettingsStore.h"
 
+#include <QCloseEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +44,9 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
 {
     setObjectName(QStringLiteral("SetTimeSignal"));
     setWindowTitle(QStringLiteral("時報設定"));
+    // No icon of its own, and not the clock's either, which a dialog would
+    // otherwise take from its owner.
+    setWindowIcon(QIcon());
     setGeometry(Twips::toPixels(ClientLeft), Twips::toPixels(ClientTop),
                 Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
     setFixedSize(Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
@@ -46,6 +54,7 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     setFont(JapaneseFont::label(9));
     createControls();
     formLoad();
+    WindowButtons::requestFromFlags(this);
 }
 
 void SetTimeSignal::createControls()
@@ -60,7 +69,7 @@ void SetTimeSignal::createControls()
         auto *b = new QPushButton(text, this);
         place(b, name, left, top, width, height);
         b->setToolTip(tip);
-        // No default button: Enter does not press any of them.
+        // No default button: Enter presses only the one with the focus.
         b->setAutoDefault(false);
         b->setDefault(false);
         return b;
@@ -109,6 +118,14 @@ void SetTimeSignal::createControls()
                         cmdWaveTest, cmdReferTo, cmdOK,       cmdCancel};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
+
+    // The options are one stop of the tab order, at the selected one; the
+    // arrow keys move the selection within them.
+    for (QRadioButton *o : options()) {
+        o->installEventFilter(this);
+        connect(o, &QRadioButton::toggled, this, &SetTimeSignal::updateOptionTabStop);
+    }
+    updateOptionTabStop();
 
     // An option raises its handler whenever it becomes selected, by the user
     // or by the program; the handler itself looks whether it is selected.
@@ -273,12 +290,65 @@ void SetTimeSignal::cmdCancelClick()
     m_sound.stop();
 }
 
+std::array<QRadioButton *, 3> SetTimeSignal::options() const
+{
+    return {OptTSigNo, OptTSigBeep, OptTSigWave};
+}
+
+void SetTimeSignal::updateOptionTabStop()
+{
+    // The selected option takes the tab stop; with none selected, the first.
+    QRadioButton *stop = OptTSigNo;
+    for (QRadioButton *o : options()) {
+        if (o->isChecked())
+            stop = o;
+    }
+    for (QRadioButton *o : options())
+        o->setFocusPolicy(o == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool SetTimeSignal::eventFilter(QObject *watched, QEvent *event)
+{
+    // An arrow key moves to the next or the previous option, round the
+    // group, and selects it as it goes, as option buttons do.
+    const auto all = options();
+    const auto at = std::find(all.begin(), all.end(), watched);
+    if (at == all.end() || event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    int step = 0;
+    switch (key->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    default:
+        return false;
+    }
+    const int count = int(all.size());
+    const int next = (int(at - all.begin()) + step + count) % count;
+    all[next]->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    all[next]->click();
+    return true;
+}
+
 void SetTimeSignal::keyPressEvent(QKeyEvent *event)
 {
-    // The dialog has no cancel button: Escape does not close it.
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!DialogKeys::handle(this, event))
+        QDialog::keyPressEvent(event);
+}
+
+void SetTimeSignal::closeEvent(QCloseEvent *event)
+{
+    // Closed by the window manager (its close button, Alt+F4): as Cancel,
+    // which also stops a test sound.
+    if (isVisible())
+        cmdCancelClick();
+    QDialog::closeEvent(event);
 }

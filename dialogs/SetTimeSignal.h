@@ -3,6 +3,7 @@
 #include "dialogs/ClockModule.h"
 
 #include <QDialog>
+#include <array>
 
 struct ClockState;
 class QLineEdit;
@@ -50,6 +51,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The file box's background, by the desktop colour it follows.
@@ -58,6 +61,8 @@ private:
     void createControls();
     void setBoxBackground(BoxBackground background);
     void setButtons(bool beepTest, bool waveTest, bool referTo);
+    std::array<QRadioButton *, 3> options() const;
+    void updateOptionTabStop();
 
     ClockState &m_state;
     SettingsStore &m_store;

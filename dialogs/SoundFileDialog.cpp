@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,7 +41,7 @@ SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     previewLength->setObjectName(QStringLiteral("previewLength"));
     previewFormat = new QLabel(pane);
     previewFormat->setObjectName(QStringLiteral("previewFormat"));
-    previewFormat->setWordWrap(true);
+    // One line: the pane widens to the format rather than break it.
     form->addRow(QStringLiteral("ファイル名:"), previewName);
     form->addRow(QStringLiteral("長さ:"), previewLength);
     form->addRow(QStringLiteral("形式:"), previewFormat);
@@ -51,7 +52,9 @@ SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     column->addLayout(form);
     column->addWidget(previewPlay);
     column->addStretch();
-    pane->setMinimumWidth(200);
+    // At least 200 pixels wide, and wider where its texts need it (a
+    // minimum width set on the pane itself would win over theirs).
+    column->addStrut(200);
 
     // The dialog's own widgets sit in a grid; the pane takes a new column
     // beside all of its rows.
@@ -66,6 +69,9 @@ SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     });
     connect(previewPlay, &QPushButton::clicked, this, &SoundFileDialog::previewPlayClick);
     connect(this, &QFileDialog::currentChanged, this, &SoundFileDialog::showPreview);
+    // A name typed into the file-name box is previewed as well.
+    if (auto *nameBox = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        connect(nameBox, &QLineEdit::textChanged, this, &SoundFileDialog::showTypedName);
     showPreview(QString());
 }
 
@@ -87,6 +93,16 @@ void SoundFileDialog::showPreview(const QString &path)
     previewLength->setText(info.durationText());
     previewFormat->setText(info.formatText());
     previewPlay->setEnabled(true);
+}
+
+void SoundFileDialog::showTypedName(const QString &name)
+{
+    const QString path = name.isEmpty() ? QString() : directory().absoluteFilePath(name);
+    // The name of the file just selected in the list: shown already, and
+    // perhaps playing.
+    if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_previewPath)
+        return;
+    showPreview(path);
 }
 
 void SoundFileDialog::previewPlayClick()

@@ -24,6 +24,9 @@ public:
     // Shows |path| in the preview pane (the dialog calls it whenever the
     // selection moves).
     void showPreview(const QString &path);
+    // Shows the file a name typed into the file-name box stands for, in the
+    // folder shown.
+    void showTypedName(const QString &name);
     // The play/stop button.
     void previewPlayClick();
 

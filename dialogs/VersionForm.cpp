@@ -5,6 +5,7 @@
 #include "dialogs/Emblem.h"
 #include "platform/JapaneseFont.h"
 #include "platform/Twips.h"
+#include "platform/WindowButtons.h"
 
 #include <QHideEvent>
 #include <QLabel>
@@ -52,6 +53,7 @@ VersionForm::VersionForm(ClockState &state, QWidget *parent)
     setAutoFillBackground(true);
 
     createControls();
+    WindowButtons::requestFromFlags(this);
 }
 
 void VersionForm::createControls()
@@ -92,6 +94,8 @@ void VersionForm::createControls()
     LEDMIGT = new QTimer(this);
     LEDMIGT->setObjectName(QStringLiteral("LEDMIGT"));
     LEDMIGT->setInterval(Emblem::Interval);
+    // Like the pendulum, the emblem steps exactly at its interval.
+    LEDMIGT->setTimerType(Qt::PreciseTimer);
     connect(LEDMIGT, &QTimer::timeout, this, &VersionForm::LEDMIGTTimer);
 }
 

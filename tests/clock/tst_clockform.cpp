@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTest>
@@ -59,6 +60,8 @@ private slots:
     void togglesWhileTheStoreCannotBeWritten_data();
     void togglesWhileTheStoreCannotBeWritten();
     void miniThenNormal();
+    void menuBarShowsEveryItem_data();
+    void menuBarShowsEveryItem();
     void tickTexts_data();
     void tickTexts();
     void pendulumSwings();
@@ -346,6 +349,47 @@ void TestClockForm::miniThenNormal()
     QVERIFY(form.mnuMinSize->isVisible());
     QVERIFY(!form.mnuNormalSize->isVisible());
     QCOMPARE(int(f.state.sizeMode), 0);
+}
+
+void TestClockForm::menuBarShowsEveryItem_data()
+{
+    QTest::addColumn<bool>("mini");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QSize>("belowTheBar"); // the window's area under the menu bar
+
+    QTest::newRow("normal: one row") << false << 1 << QSize(290, 209);
+    QTest::newRow("mini: wraps to a second row") << true << 2 << QSize(141, 128);
+}
+
+void TestClockForm::menuBarShowsEveryItem()
+{
+    QFETCH(bool, mini);
+    QFETCH(int, rows);
+    QFETCH(QSize, belowTheBar);
+
+    ClockFixture f;
+    fill(f.temp, {QStringLiteral("Winpos=2")});
+    ClockForm &form = f.load();
+    if (mini)
+        form.mnuMinSizeClick();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QMenuBar *bar = form.menuBar();
+
+    // Every item inside the bar, none behind an overflow button.
+    QTRY_COMPARE(form.centralWidget()->size(), belowTheBar);
+    QSet<int> tops;
+    for (QAction *item : {form.mnuTime->menuAction(), form.mnuSET->menuAction(), form.mnuVER}) {
+        const QRect place = bar->actionGeometry(item);
+        QVERIFY2(!place.isEmpty() && bar->rect().contains(place), qPrintable(item->text()));
+        QCOMPARE(bar->actionAt(place.center()), item);
+        tops << place.top();
+    }
+    QCOMPARE(tops.size(), rows);
+    if (auto *overflow = bar->findChild<QWidget *>(QStringLiteral("qt_menubar_ext_button")))
+        QVERIFY(overflow->isHidden());
+    // The window is its outer size below the bar, whatever the bar's height.
+    QCOMPARE(form.centralWidget()->geometry().top(), bar->geometry().bottom() + 1);
+    QCOMPARE(form.height(), bar->height() + belowTheBar.height());
 }
 
 void TestClockForm::tickTexts_data()

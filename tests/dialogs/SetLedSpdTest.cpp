@@ -65,6 +65,8 @@ private slots:
     void enterAndEsc_data();
     void enterAndEsc();
     void window();
+    void valueStaysInsideItsBox_data();
+    void valueStaysInsideItsBox();
 };
 
 void SetLedSpdTest::opening_data()
@@ -415,6 +417,41 @@ void SetLedSpdTest::window()
     // The widest value fits the label in the face it is shown in.
     QVERIFY(QFontMetrics(d->LedSpdLbl->font()).horizontalAdvance(QStringLiteral("1000"))
             <= d->LedSpdLbl->contentsRect().width());
+}
+
+void SetLedSpdTest::valueStaysInsideItsBox_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::newRow("the widest, as laid out") << 1000;
+    QTest::newRow("three digits") << 888;
+    QTest::newRow("the narrowest") << 20;
+}
+
+void SetLedSpdTest::valueStaysInsideItsBox()
+{
+    // Drawn as the user sees it: the digits keep off the box's border on
+    // every side, in the face they are shown in.
+    QFETCH(int, value);
+    Fixture f(83);
+    QLabel *label = f.dialog->LedSpdLbl;
+    label->setText(QString::number(value));
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = label->contentsRect();
+    const QRgb ground = image.pixel(inside.left(), inside.top());
+    QRect ink;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (image.pixel(x, y) != ground)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!ink.isEmpty());
+    const QRect clear = inside.adjusted(2, 1, -2, -1);
+    QVERIFY2(clear.contains(ink), qPrintable(QStringLiteral("digits at %1..%2, box inside %3..%4")
+                                                 .arg(ink.left())
+                                                 .arg(ink.right())
+                                                 .arg(inside.left())
+                                                 .arg(inside.right())));
 }
 
 QTEST_MAIN(SetLedSpdTest)

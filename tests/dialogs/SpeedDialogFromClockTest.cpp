@@ -21,6 +21,7 @@ class SpeedDialogFromClockTest : public QObject {
 
 private slots:
     void openApplyReopen();
+    void chosenWhileMinimizedComesBack();
 };
 
 void SpeedDialogFromClockTest::openApplyReopen()
@@ -75,6 +76,31 @@ void SpeedDialogFromClockTest::openApplyReopen()
     clock.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!clock.ledSpeedDialog());
+}
+
+void SpeedDialogFromClockTest::chosenWhileMinimizedComesBack()
+{
+    // Where the window manager lets the user minimize the dialog anyway,
+    // the menu command brings it back, normal (that it also comes in front
+    // is seen under a window manager, in dialogs_window_manager).
+    TempStore temp;
+    FakeTimeSource time;
+    FakeWindowSystem windows;
+    FakeSoundPlayer sound;
+    FakeUserMessages messages;
+    ClockState state;
+    ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
+    clock.formLoad();
+    clock.mnuLedSpdSet->trigger();
+    SetLedSpd *dialog = clock.ledSpeedDialog();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+
+    dialog->showMinimized();
+    QTRY_VERIFY(dialog->isMinimized());
+    clock.mnuLedSpdSet->trigger();
+    QCOMPARE(clock.ledSpeedDialog(), dialog);
+    QVERIFY(!dialog->isMinimized());
+    QVERIFY(dialog->isVisible());
 }
 
 QTEST_MAIN(SpeedDialogFromClockTest)

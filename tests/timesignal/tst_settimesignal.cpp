@@ -66,6 +66,9 @@ private slots:
     void okWithoutOptionWritesNothing();
     void waveThenBeepKeepsTheStoredFile();
     void cancelWritesNothingAndStops();
+    void closedByTheWindowManagerActsLikeCancel();
+    void keyboard_data();
+    void keyboard();
     void testButtons();
     void boxStaysReadableOnADarkScheme();
     void browse_data();
@@ -307,6 +310,166 @@ void SetTimeSignalTest::cancelWritesNothingAndStops()
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
 }
 
+void SetTimeSignalTest::closedByTheWindowManagerActsLikeCancel()
+{
+    // Where the window manager still offers a close button or Alt+F4, the
+    // dialog closes as with Cancel: nothing saved, the test sound stopped.
+    Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
+    SetTimeSignal &d = *open.dialog;
+    d.show();
+    d.OptTSigBeep->click();
+    d.OptTSigWave->click();
+    d.txtWaveFile->setText(QStringLiteral("/long.wav"));
+    d.cmdWaveTest->click();
+    open.sound.calls.clear();
+
+    QVERIFY(d.close());
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QCOMPARE(open.sound.calls, QStringList{"stop"});
+    QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("2"));
+    QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
+}
+
+void SetTimeSignalTest::keyboard_data()
+{
+    QTest::addColumn<QString>("mode");      // stored SoundMode
+    QTest::addColumn<QString>("start");     // the control that has the focus first
+    QTest::addColumn<QString>("keys");      // pressed one after another
+    QTest::addColumn<QString>("focus");     // the control that has it then; "" closed
+    QTest::addColumn<QString>("selected");  // the option selected then
+    QTest::addColumn<QStringList>("sound"); // what sounded meanwhile
+
+    const QStringList silent;
+    // Tab enters the options at the selected one, and leaves them with the
+    // next Tab; Shift+Tab comes back to the selected one.
+    QTest::newRow("Tab to beep") << "1"
+                                 << "txtWaveFile"
+                                 << "Tab"
+                                 << "OptTSigBeep"
+                                 << "beep" << silent;
+    QTest::newRow("Tab to wave") << "2"
+                                 << "txtWaveFile"
+                                 << "Tab"
+                                 << "OptTSigWave"
+                                 << "wave" << silent;
+    QTest::newRow("Tab, none selected") << "5"
+                                        << "txtWaveFile"
+                                        << "Tab"
+                                        << "OptTSigNo"
+                                        << "none" << silent;
+    QTest::newRow("Tab leaves the options") << "1"
+                                            << "txtWaveFile"
+                                            << "Tab Tab"
+                                            << "cmdBeepTest"
+                                            << "beep" << silent;
+    QTest::newRow("Shift+Tab back to beep") << "1"
+                                            << "cmdBeepTest"
+                                            << "Backtab"
+                                            << "OptTSigBeep"
+                                            << "beep" << silent;
+    // The arrows select as they move, round the group.
+    QTest::newRow("Down selects the next") << "0"
+                                           << "txtWaveFile"
+                                           << "Tab Down"
+                                           << "OptTSigBeep"
+                                           << "beep" << QStringList{"stop"};
+    QTest::newRow("Right selects the next") << "1"
+                                            << "OptTSigBeep"
+                                            << "Right"
+                                            << "OptTSigWave"
+                                            << "wave" << QStringList{"stop"};
+    QTest::newRow("Up from the first to the last") << "0"
+                                                   << "OptTSigNo"
+                                                   << "Up"
+                                                   << "OptTSigWave"
+                                                   << "wave" << QStringList{"stop"};
+    QTest::newRow("Left to the previous") << "2"
+                                          << "OptTSigWave"
+                                          << "Left"
+                                          << "OptTSigBeep"
+                                          << "beep" << QStringList{"stop"};
+    QTest::newRow("Down, none selected") << "5"
+                                         << "txtWaveFile"
+                                         << "Tab Down"
+                                         << "OptTSigBeep"
+                                         << "beep" << QStringList{"stop"};
+    QTest::newRow("the new tab stop") << "0"
+                                      << "OptTSigNo"
+                                      << "Down Tab Backtab"
+                                      << "OptTSigBeep"
+                                      << "beep" << QStringList{"stop"};
+    // Enter presses the button that has the focus, and only that.
+    QTest::newRow("Enter on テスト") << "1"
+                                     << "cmdBeepTest"
+                                     << "Return"
+                                     << "cmdBeepTest"
+                                     << "beep" << QStringList{"beep"};
+    QTest::newRow("keypad Enter on テスト") << "1"
+                                            << "cmdBeepTest"
+                                            << "Enter"
+                                            << "cmdBeepTest"
+                                            << "beep" << QStringList{"beep"};
+    QTest::newRow("Enter on OK") << "1"
+                                 << "cmdOK"
+                                 << "Return"
+                                 << ""
+                                 << "beep" << QStringList{"stop"};
+    QTest::newRow("Enter on キャンセル") << "1"
+                                         << "cmdCancel"
+                                         << "Return"
+                                         << ""
+                                         << "beep" << QStringList{"stop"};
+    QTest::newRow("Enter in the file box presses nothing") << "2"
+                                                           << "txtWaveFile"
+                                                           << "Return"
+                                                           << "txtWaveFile"
+                                                           << "wave" << silent;
+    QTest::newRow("Enter on an option presses nothing") << "1"
+                                                        << "OptTSigBeep"
+                                                        << "Return"
+                                                        << "OptTSigBeep"
+                                                        << "beep" << silent;
+}
+
+void SetTimeSignalTest::keyboard()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(QString, focus);
+    QFETCH(QString, selected);
+    QFETCH(QStringList, sound);
+
+    Open open({{"SoundMode", mode}, {"WaveFile", "/a.wav"}});
+    SetTimeSignal &d = *open.dialog;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.findChild<QWidget *>(start)->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(QApplication::focusWidget()->objectName(), start);
+    open.sound.calls.clear();
+
+    const QHash<QString, Qt::Key> names{{"Tab", Qt::Key_Tab},       {"Backtab", Qt::Key_Backtab},
+                                        {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
+                                        {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},
+                                        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}};
+    for (const QString &key : keys.split(u' ')) {
+        const Qt::KeyboardModifiers modifiers =
+            key == u"Enter" ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(QApplication::focusWidget(), names.value(key), modifiers);
+    }
+
+    if (focus.isEmpty()) {
+        QVERIFY(!d.isVisible());
+    } else {
+        QVERIFY(d.isVisible());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+    QCOMPARE(open.selected(), selected);
+    QCOMPARE(open.sound.calls, sound);
+}
+
 void SetTimeSignalTest::testButtons()
 {
     Open open({{"SoundMode", "2"}, {"WaveFile", "/a.wav"}});
@@ -402,6 +565,8 @@ void SetTimeSignalTest::opensFromTheClockMenu()
         QVERIFY(d);
         seen = true;
         QCOMPARE(d->parentWidget(), &form);
+        // No icon of its own, nor the clock's.
+        QVERIFY(d->windowIcon().isNull());
         QVERIFY(d->OptTSigBeep->isChecked());
         d->OptTSigWave->click();
         d->cmdOK->click();

@@ -3,13 +3,17 @@
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/SoundFileDialog.h"
 #include "dialogs/SoundFileInfo.h"
+#include "platform/JapaneseFont.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/TempStore.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTreeView>
 #include <QtEndian>
 #include <QtTest>
 #include <sys/stat.h>
@@ -67,6 +71,9 @@ private slots:
     void soundFileInfo_data();
     void soundFileInfo();
     void previewPane();
+    void previewFollowsATypedName();
+    void nothingIsCutOrWrapped_data();
+    void nothingIsCutOrWrapped();
 };
 
 void SoundFileChooserTest::directoryOfPath_data()
@@ -336,6 +343,82 @@ void SoundFileChooserTest::previewPane()
     SoundFileDialog quiet(sound);
     quiet.reject();
     QVERIFY(sound.calls.isEmpty());
+}
+
+void SoundFileChooserTest::previewFollowsATypedName()
+{
+    QTemporaryDir dir;
+    const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 1, 8000, 8, 8000));
+    FakeSoundPlayer sound;
+    SoundFileDialog dialog(sound);
+    dialog.setDirectory(dir.path());
+    auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameBox);
+
+    nameBox->setText(QStringLiteral("chime.wav"));
+    QCOMPARE(dialog.previewName->text(), QStringLiteral("chime.wav"));
+    QCOMPARE(dialog.previewLength->text(), QStringLiteral("1.00 秒"));
+    QVERIFY(dialog.previewPlay->isEnabled());
+    // The same name again, as the dialog writes it when the file is
+    // selected in the list: a preview that plays goes on.
+    dialog.previewPlay->click();
+    nameBox->setText(QStringLiteral("chime.wav"));
+    QVERIFY(dialog.previewPlaying());
+    // A full path typed; then a name of no file, which ends the preview.
+    nameBox->setText(file);
+    QVERIFY(dialog.previewPlaying());
+    nameBox->setText(QStringLiteral("chime.wavx"));
+    QCOMPARE(dialog.previewName->text(), QString());
+    QVERIFY(!dialog.previewPlay->isEnabled());
+    QCOMPARE(sound.calls, QStringList({"play:" + file, "stop"}));
+}
+
+void SoundFileChooserTest::nothingIsCutOrWrapped_data()
+{
+    QTest::addColumn<qreal>("points"); // the size of the desktop's font
+    QTest::newRow("9 points") << 9.0;
+    QTest::newRow("12 points") << 12.0;
+}
+
+void SoundFileChooserTest::nothingIsCutOrWrapped()
+{
+    QFETCH(qreal, points);
+    // A file of 86.5 KiB in the detail view, a CD-quality format in the
+    // preview: both as they are drawn, whole and on one line, in the
+    // Japanese face the clock gives all its windows.
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    QApplication::setFont(JapaneseFont::label(points));
+    QTemporaryDir dir;
+    const QString file =
+        write(dir, QStringLiteral("chime.wav"), wave(1, 2, 44100, 16, 86 * 1024 + 460));
+    FakeSoundPlayer sound;
+    SoundFileDialog dialog(sound);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setDirectory(dir.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    QVERIFY(details && details->isVisible());
+    QTRY_COMPARE(details->model()->rowCount(details->rootIndex()), 1);
+    const QModelIndex size = details->model()->index(0, 1, details->rootIndex());
+    QTRY_VERIFY(!size.data().toString().isEmpty());
+    // The text, and the margin an item keeps on either side of it.
+    const int margin = details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    const int needed =
+        details->fontMetrics().horizontalAdvance(size.data().toString()) + 2 * margin;
+    QTRY_VERIFY2(details->columnWidth(1) >= needed, qPrintable(QStringLiteral("%1: %2 pixels of %3")
+                                                                   .arg(size.data().toString())
+                                                                   .arg(details->columnWidth(1))
+                                                                   .arg(needed)));
+
+    dialog.showPreview(file);
+    QLabel *format = dialog.previewFormat;
+    const QFontMetrics metrics(format->font());
+    QTRY_VERIFY2(metrics.horizontalAdvance(format->text()) <= format->contentsRect().width(),
+                 qPrintable(format->text()));
+    QVERIFY(format->height() < 2 * metrics.lineSpacing());
 }
 
 QTEST_MAIN(SoundFileChooserTest)

@@ -1,3 +1,4 @@
+#include "platform/JapaneseFont.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeUserMessages.h"
 #include "tests/support/TempStore.h"
@@ -56,12 +57,31 @@ private slots:
                  QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除します。よろしいですか？"));
         QCOMPARE(t.main.cmdOK->text(), QStringLiteral("はい"));
         QCOMPARE(t.main.cmdNo->text(), QStringLiteral("いいえ"));
+        QCOMPARE(t.main.Label1->geometry(), QRect(8, 8, 225, 25));
         QVERIFY(!t.main.cmdOK->isDefault());
         QVERIFY(!t.main.cmdNo->isDefault());
         QCOMPARE(t.main.focusWidget(), t.main.cmdOK);
         QCOMPARE(t.main.cmdOK->nextInFocusChain(), t.main.cmdNo);
         QVERIFY(t.messages.shown.isEmpty());
         QVERIFY(t.ended.isEmpty());
+    }
+
+    void questionFitsTheWindow()
+    {
+        // The whole question, in the face it is shown in, inside the
+        // window (the label itself reaches past the window's edge).
+        if (JapaneseFont::family().isEmpty())
+            QSKIP("no Japanese face installed");
+        Tool t;
+        const QLabel *label = t.main.Label1;
+        const QRect visible =
+            label->contentsRect().translated(label->pos()).intersected(t.main.rect());
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= visible.width(),
+                 qPrintable(QStringLiteral("%1 pixels wide, %2 shown")
+                                .arg(metrics.horizontalAdvance(label->text()))
+                                .arg(visible.width())));
+        QVERIFY(metrics.height() <= visible.height());
     }
 
     // How the user answers, and what the store holds afterwards.

@@ -3,6 +3,7 @@
 #include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
+#include "platform/WindowButtons.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingsStore.h"
 
@@ -64,6 +65,11 @@ Main::Main(const Services &services, QWidget *parent)
     Label1 = new QLabel(Question, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 8, 225, 25);
+    // The label reaches 8 pixels past the window's right edge; the text
+    // keeps inside the window, condensed where the face draws it wider.
+    const int beyondWindow = Label1->geometry().right() + 1 - ClientWidth;
+    Label1->setContentsMargins(0, 0, beyondWindow, 0);
+    Label1->setFont(JapaneseFont::fitted(font(), Question, Label1->contentsRect().width()));
 
     // Enter works the focused button, as Space does; neither is the default.
     cmdOK = new QPushButton(QStringLiteral("はい"), this);
@@ -80,6 +86,7 @@ Main::Main(const Services &services, QWidget *parent)
 
     connect(cmdOK, &QPushButton::clicked, this, &Main::cmdOKClick);
     connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
+    WindowButtons::requestFromFlags(this);
 }
 
 void Main::formLoad()

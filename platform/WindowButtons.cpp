@@ -1,0 +1,99 @@
+#include "platform/WindowButtons.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#endif
+
+namespace {
+
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+
+// The Motif window manager hints: flags, functions, decorations, input
+// mode, status.
+enum : uint32_t {
+    HintsFunctions = 1u << 0,
+    HintsDecorations = 1u << 1,
+
+    FuncResize = 1u << 1,
+    FuncMove = 1u << 2,
+    FuncMinimize = 1u << 3,
+    FuncMaximize = 1u << 4,
+    FuncClose = 1u << 5,
+
+    DecorBorder = 1u << 1,
+    DecorResizeHandle = 1u << 2,
+    DecorTitle = 1u << 3,
+    DecorMenu = 1u << 4,
+    DecorMinimize = 1u << 5,
+    DecorMaximize = 1u << 6,
+};
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+void setMotifHints(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+
+    const Qt::WindowFlags flags = window->windowFlags();
+    const bool resizable = window->minimumSize() != window->maximumSize();
+    uint32_t functions = FuncMove;
+    uint32_t decorations = DecorBorder | DecorTitle;
+    if (resizable) {
+        functions |= FuncResize;
+        decorations |= DecorResizeHandle;
+    }
+    if (flags & Qt::WindowSystemMenuHint)
+        decorations |= DecorMenu;
+    if (flags & Qt::WindowMinimizeButtonHint) {
+        functions |= FuncMinimize;
+        decorations |= DecorMinimize;
+    }
+    if (flags & Qt::WindowMaximizeButtonHint) {
+        functions |= FuncMaximize;
+        decorations |= DecorMaximize;
+    }
+    if (flags & Qt::WindowCloseButtonHint)
+        functions |= FuncClose;
+    const uint32_t hints[5] = {HintsFunctions | HintsDecorations, functions, decorations, 0, 0};
+
+    const xcb_atom_t atom = internAtom(connection, "_MOTIF_WM_HINTS");
+    if (atom == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom,
+                        atom, 32, 5, hints);
+    xcb_flush(connection);
+}
+
+#endif
+
+} // namespace
+
+namespace WindowButtons {
+
+void requestFromFlags(QWidget *window)
+{
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        setMotifHints(window);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+} // namespace WindowButtons
