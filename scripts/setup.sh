@@ -16,7 +16,7 @@ packages=(
   xvfb xauth xdotool x11-utils openbox imagemagick
   pulseaudio pulseaudio-utils sox libfaketime
   # install, package and measure
-  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev valgrind
+  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-record0-dev valgrind
   # habits
   clang-format cppcheck
 )
