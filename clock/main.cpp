@@ -13,6 +13,7 @@
 int main(int argc, char *argv[])
 {
     Platform::choosePlatformPlugin();
+    Platform::tuneToolkit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.12"));
