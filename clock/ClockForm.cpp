@@ -3,6 +3,8 @@
 #include "assets/Images.h"
 #include "clock/ClockState.h"
 #include "clock/IconAnimation.h"
+#include "clock/Lamp.h"
+#include "clock/LampPanel.h"
 #include "clock/Pendulum.h"
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
@@ -138,12 +140,9 @@ ClockForm::~ClockForm()
 
 void ClockForm::createControls()
 {
-    m_client = new QWidget(this);
+    // The black area draws the lamps itself.
+    m_client = new LampPanel(Images::lamp(), this);
     m_client->setObjectName(QStringLiteral("ClientArea"));
-    QPalette black = m_client->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    m_client->setPalette(black);
-    m_client->setAutoFillBackground(true);
     setCentralWidget(m_client);
 
     QPalette yellow;
@@ -163,15 +162,10 @@ void ClockForm::createControls()
     DateLBL->setPalette(yellow);
     setLabelFont(DateLBL, DateFontSizeLaidOut);
 
-    const QPixmap lamp = Images::lamp();
     for (int i = 0; i < Pendulum::LampCount; ++i) {
-        auto *led = new QLabel(m_client);
-        led->setObjectName(QStringLiteral("LEDON(%1)").arg(i));
+        Lamp *led = m_client->lamp(i);
         led->setGeometry(
             QRect(Pendulum::LampPlaces[i], QSize(Pendulum::LampSize, Pendulum::LampSize)));
-        led->setPixmap(lamp);
-        led->setScaledContents(true);
-        led->hide();
         LEDON[i] = led;
     }
 
@@ -403,7 +397,7 @@ void ClockForm::SetMiniSize()
     setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
     halveLabel(TimeLBL);
     halveLabel(DateLBL);
-    for (QLabel *led : LEDON) {
+    for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
                          qRound(g.height() / 2.0f));
@@ -420,7 +414,7 @@ void ClockForm::SetNormalSize()
     setWindowWidthTwips(NormalWidthTwips);
     restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize);
     restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize);
-    for (QLabel *led : LEDON) {
+    for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
     }

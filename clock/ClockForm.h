@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/Lamp.h"
 #include "platform/Twips.h"
 #include "platform/WindowSystem.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 
 struct ClockState;
+class LampPanel;
 class QAction;
 class QLabel;
 class QMenu;
@@ -95,7 +97,7 @@ public:
     // Controls.
     QLabel *TimeLBL = nullptr;
     QLabel *DateLBL = nullptr;
-    std::array<QLabel *, 10> LEDON{};
+    std::array<Lamp *, 10> LEDON{};
     QTimer *TIMETimer = nullptr;
     QTimer *PendulumTimer = nullptr;
     QTimer *MICONT = nullptr;
@@ -140,7 +142,7 @@ private:
     UserMessages &m_messages;
     std::function<void()> m_endProgram;
 
-    QWidget *m_client = nullptr;
+    LampPanel *m_client = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
     bool m_exiting = false;
     bool m_toldWriteFailure = false;
