@@ -428,8 +428,13 @@ void ClockForm::SetNormalSize()
 
 void ClockForm::TIMETimerTimer()
 {
-    TimeLBL->setText(m_time.timeText());
-    DateLBL->setText(m_time.dateText());
+    const TimeSource::Texts now = m_time.texts();
+    // A label whose text stays is not drawn again: the date changes once
+    // a day, the time once in six or seven ticks.
+    if (TimeLBL->text() != now.time)
+        TimeLBL->setText(now.time);
+    if (DateLBL->text() != now.date)
+        DateLBL->setText(now.date);
     timeSignalCheck();
     restoreStep();
     // Returning to the event loop lets pending window events run.
@@ -500,9 +505,8 @@ void ClockForm::MICONTTimer()
 
 void ClockForm::IconCapTimerTimer()
 {
-    const QString time = m_time.timeText();
-    const QString date = m_time.dateText();
-    setWindowTitle(date + u' ' + time);
+    const TimeSource::Texts now = m_time.texts();
+    setWindowTitle(now.date + u' ' + now.time);
 }
 
 void ClockForm::restoreStep()

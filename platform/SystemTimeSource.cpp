@@ -1,6 +1,7 @@
 #include "platform/SystemTimeSource.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 
 // QTime and QDate format with the C locale, so digits and separators never
@@ -13,6 +14,13 @@ QString SystemTimeSource::timeText() const
 QString SystemTimeSource::dateText() const
 {
     return QDate::currentDate().toString(u"MM-dd-yyyy");
+}
+
+// One read of the clock, and so one look at the local time zone, for both.
+TimeSource::Texts SystemTimeSource::texts() const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return {now.time().toString(u"hh:mm:ss"), now.date().toString(u"MM-dd-yyyy")};
 }
 
 std::unique_ptr<TimeSource> createSystemTimeSource()

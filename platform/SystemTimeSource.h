@@ -6,4 +6,5 @@ class SystemTimeSource final : public TimeSource {
 public:
     QString timeText() const override;
     QString dateText() const override;
+    Texts texts() const override;
 };

@@ -12,6 +12,14 @@ public:
     virtual QString timeText() const = 0;
     // mm-dd-yyyy.
     virtual QString dateText() const = 0;
+
+    struct Texts {
+        QString time;
+        QString date;
+    };
+    // Both texts at once, the time first. A source that can read the clock
+    // once for both does, so that they tell of the same moment.
+    virtual Texts texts() const { return {timeText(), dateText()}; }
 };
 
 std::unique_ptr<TimeSource> createSystemTimeSource();
