@@ -496,8 +496,13 @@ void ClockForm::formResize()
 
 void ClockForm::MICONTTimer()
 {
-    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size()))
-        setWindowIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
+    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size())) {
+        // Each frame is read once, at the first time it is shown.
+        QIcon &frame = m_iconFrames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
+        if (frame.isNull())
+            frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
+        setWindowIcon(frame);
+    }
     ++m_state.iconStep;
     if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
         m_state.iconStep = 0;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "assets/Images.h"
 #include "clock/Lamp.h"
 #include "platform/Twips.h"
 #include "platform/WindowSystem.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
@@ -144,6 +146,7 @@ private:
 
     LampPanel *m_client = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
+    std::array<QIcon, Images::FrameCount> m_iconFrames;
     bool m_exiting = false;
     bool m_toldWriteFailure = false;
     bool m_toldDamage = false;
