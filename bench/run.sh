@@ -70,6 +70,10 @@ else
     type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
     what="$zantor (${type:-no build type})"
 fi
+# A program just linked lies in the page cache as dirty pages until they
+# are written out, and the kernel counts those as the program's private
+# dirty memory: write them out first.
+sync "$zantor" "$refclock" "$probe"
 command -v xclock >/dev/null || { echo "run.sh: xclock missing (Debian package x11-apps)" >&2; exit 2; }
 command -v openbox >/dev/null || { echo "run.sh: openbox missing" >&2; exit 2; }
 
