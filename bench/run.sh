@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# bash bench/run.sh [--runs N] [--seconds S] [--settle S] [--build DIR | --installed]
+# bash bench/run.sh [--runs N] [--seconds S] [--settle S] [--build DIR]
+#                   [--installed | --zantor FILE]
 #
 # What the running clock costs, beside two yardsticks measured in the same
 # rounds: velmora-refclock (bench/RefClock.cpp, the clock's labels, lamps,
@@ -27,6 +28,7 @@
 #   --build DIR   a build tree to take the programs from (default: build-bench/,
 #                 an optimised build of its own, configured and built as needed)
 #   --installed   measure /usr/bin/Zantor (the yardsticks still come from the build)
+#   --zantor FILE measure the clock FILE, say one built from an older commit
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -35,6 +37,7 @@ seconds=20
 settle=1
 build="$root/build-bench"
 installed=0
+zantor=/usr/bin/Zantor
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -42,6 +45,7 @@ while [ $# -gt 0 ]; do
     --settle) settle=$2; shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --installed) installed=1; shift ;;
+    --zantor) installed=1; zantor=$(realpath "$2"); shift 2 ;;
     -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     esac
@@ -62,8 +66,7 @@ probe="$build/bench/velmora-probe"
 refclock="$build/bench/velmora-refclock"
 xvfb="$root/tests/support/with-xvfb.sh"
 if [ "$installed" = 1 ]; then
-    zantor=/usr/bin/Zantor
-    [ -x "$zantor" ] || { echo "run.sh: $zantor is not installed" >&2; exit 2; }
+    [ -x "$zantor" ] || { echo "run.sh: $zantor is not there" >&2; exit 2; }
     what="$zantor"
 else
     zantor="$build/clock/Zantor"
