@@ -1,40 +1,43 @@
 #include "assets/Images.h"
 
-#include <QString>
+// The pictures are XPM, which is C: compiled in as they are and read by the
+// toolkit's own XPM reader, without looking for image format plugins.
+#include "assets/images/frame-00.xpm"
+#include "assets/images/frame-01.xpm"
+#include "assets/images/frame-02.xpm"
+#include "assets/images/frame-03.xpm"
+#include "assets/images/frame-04.xpm"
+#include "assets/images/frame-05.xpm"
+#include "assets/images/frame-06.xpm"
+#include "assets/images/frame-07.xpm"
+#include "assets/images/frame-08.xpm"
+#include "assets/images/frame-09.xpm"
+#include "assets/images/frame-10.xpm"
+#include "assets/images/icon.xpm"
+#include "assets/images/lamp.xpm"
 
-static void initAssets()
-{
-    Q_INIT_RESOURCE(assets);
-}
-
-namespace {
-
-QPixmap load(const QString &name)
-{
-    static const bool ready = (initAssets(), true);
-    Q_UNUSED(ready);
-    QPixmap pixmap;
-    pixmap.load(QStringLiteral(":/images/") + name);
-    return pixmap;
-}
-
-} // namespace
+#include <array>
 
 namespace Images {
 
 QPixmap lamp()
 {
-    return load(QStringLiteral("lamp.xpm"));
+    return QPixmap(::lamp);
 }
 
 QPixmap icon()
 {
-    return load(QStringLiteral("icon.xpm"));
+    return QPixmap(::icon);
 }
 
 QPixmap frame(int n)
 {
-    return load(QStringLiteral("frame-%1.xpm").arg(n, 2, 10, QLatin1Char('0')));
+    static constexpr std::array<const char *const *, FrameCount> frames{
+        frame_00, frame_01, frame_02, frame_03, frame_04, frame_05,
+        frame_06, frame_07, frame_08, frame_09, frame_10};
+    if (n < 0 || n >= FrameCount)
+        return QPixmap();
+    return QPixmap(frames[static_cast<std::size_t>(n)]);
 }
 
 } // namespace Images

@@ -1,21 +1,34 @@
 #!/usr/bin/env bash
-# bash bench/run.sh [--runs N] [--seconds S] [--settle S] [--build DIR | --installed]
+# bash bench/run.sh [--runs N] [--seconds S] [--settle S] [--build DIR]
+#                   [--installed | --zantor FILE]
 #
-# What the running clock costs, beside `xclock -digital -update 1` as the
-# reference, all on one private Xvfb: CPU per minute (utime + stime of
-# /proc/PID/stat), resident memory (VmRSS), voluntary context switches per
-# second (/proc/PID/status: the main thread, and all threads), the time from
-# start to the first mapped window and to the first frame that shows the
-# time. Each figure is the median of N runs of each configuration; the
-# configurations take turns so that a slow phase of the machine hits all of
-# them alike. Prints a table and exits 0.
+# What the running clock costs, beside two yardsticks measured in the same
+# rounds: velmora-refclock (bench/RefClock.cpp, the clock's labels, lamps,
+# faces and timers done the plain way with the same toolkit) and
+# `xclock -digital -update 1`. Every run has a private Xvfb of its own.
 #
-#   --runs N      runs per configuration (3)
+#   83 ms, 20 ms  the default pendulum step and the fastest one
+#   minimized     at 83 ms, iconified through openbox
+#   start, warm   start to mapped window right after a run of the same program
+#   start, cold   the same after the files that program mapped were dropped
+#                 from the page cache (those other running programs map stay)
+#
+# Figures: CPU of the program (all threads, schedstat) and of its X server,
+# ms per minute; wakeups per second (voluntary switches, all threads); X
+# round trips per second (the server's replies to the program, counted with
+# RECORD); threads; private dirty memory (Private_Dirty of smaps_rollup,
+# MiB); start to mapped window, ms. A round runs every configuration once,
+# in turns, so a slow phase of a shared machine hits all of them alike;
+# the table gives medians and min-max over the rounds, and the ratios of
+# Zantor to the yardsticks taken round by round. Prints the table, exits 0.
+#
+#   --runs N      rounds (3)
 #   --seconds S   measured seconds per run, after the window showed the time (20)
 #   --settle S    seconds between the first frame and the measurement (1)
-#   --build DIR   a build tree to take Zantor from (default: build-bench/, an
-#                 optimised build of its own, configured and built as needed)
-#   --installed   measure /usr/bin/Zantor instead
+#   --build DIR   a build tree to take the programs from (default: build-bench/,
+#                 an optimised build of its own, configured and built as needed)
+#   --installed   measure /usr/bin/Zantor (the yardsticks still come from the build)
+#   --zantor FILE measure the clock FILE, say one built from an older commit
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -24,6 +37,7 @@ seconds=20
 settle=1
 build="$root/build-bench"
 installed=0
+zantor=/usr/bin/Zantor
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -31,123 +45,196 @@ while [ $# -gt 0 ]; do
     --settle) settle=$2; shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --installed) installed=1; shift ;;
+    --zantor) installed=1; zantor=$(realpath "$2"); shift 2 ;;
     -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
 
-if [ -z "${VELMORA_BENCH_ON_XVFB:-}" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        echo "Configuring an optimised build in $build ..."
-        generator=()
-        command -v ninja >/dev/null && generator=(-G Ninja)
-        cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DVELMORA_BUILD_TESTS=OFF >/dev/null
-    fi
-    targets=(velmora_bench_probe)
-    [ "$installed" = 1 ] || targets+=(Zantor)
-    cmake --build "$build" --target "${targets[@]}" -- >/dev/null
-    export VELMORA_BENCH_ON_XVFB=1
-    exec bash "$root/tests/support/with-xvfb.sh" bash "$0" --runs "$runs" --seconds "$seconds" \
-        --settle "$settle" --build "$build" $([ "$installed" = 1 ] && echo --installed)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "Configuring an optimised build in $build ..." >&2
+    generator=()
+    command -v ninja >/dev/null && generator=(-G Ninja)
+    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVELMORA_BUILD_TESTS=OFF >/dev/null
 fi
+targets=(velmora_bench_probe velmora_bench_refclock)
+[ "$installed" = 1 ] || targets+=(Zantor)
+cmake --build "$build" --target "${targets[@]}" -- >/dev/null
 
 probe="$build/bench/velmora-probe"
+refclock="$build/bench/velmora-refclock"
+xvfb="$root/tests/support/with-xvfb.sh"
 if [ "$installed" = 1 ]; then
-    zantor=/usr/bin/Zantor
-    [ -x "$zantor" ] || { echo "run.sh: $zantor is not installed" >&2; exit 2; }
+    [ -x "$zantor" ] || { echo "run.sh: $zantor is not there" >&2; exit 2; }
     what="$zantor"
 else
     zantor="$build/clock/Zantor"
     type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
     what="$zantor (${type:-no build type})"
 fi
+# A program just linked lies in the page cache as dirty pages until they
+# are written out, and the kernel counts those as the program's private
+# dirty memory: write them out first.
+sync "$zantor" "$refclock" "$probe"
 command -v xclock >/dev/null || { echo "run.sh: xclock missing (Debian package x11-apps)" >&2; exit 2; }
+command -v openbox >/dev/null || { echo "run.sh: openbox missing" >&2; exit 2; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# A settings store of its own for each run: the defaults (83 ms), or the
-# custom pendulum speed of 20 ms.
-store() {
+# A settings store of its own for each run of the clock: the defaults
+# (83 ms), or the custom pendulum speed of 20 ms.
+store() { # INTERVAL RUN
     local dir="$tmp/config-$1-$2"
     mkdir -p "$dir"
-    if [ "$1" = z20 ]; then
-        printf '[Zantor]\nKivEnabled=1\nKivInterval=20\n' >"$dir/Hoskel.conf"
+    if [ "$1" != 83 ]; then
+        printf '[Zantor]\nKivEnabled=1\nKivInterval=%s\n' "$1" >"$dir/Hoskel.conf"
     fi
     echo "$dir"
 }
 
-measure() { # CONFIG RUN
-    local config=$1 run=$2 line
-    case $config in
-    xclock)
-        line=$("$probe" --name xclock --ink 000000 --settle "$settle" --seconds "$seconds" \
-            -- xclock -digital -update 1 2>"$tmp/err") ;;
-    z83 | z20)
-        line=$(XDG_CONFIG_HOME=$(store "$config" "$run") "$probe" --name 'Ｖｅｌｍｏｒａ' \
-            --ink ffff00 --settle "$settle" --seconds "$seconds" -- "$zantor" 2>"$tmp/err") ;;
-    esac || { echo "run.sh: $config run $run failed:" >&2; cat "$tmp/err" >&2; return 0; }
-    echo "$config $line" >>"$tmp/results"
-    printf '  %-6s run %d: %s\n' "$config" "$run" "$line" >&2
+# measure PROGRAM MODE ROUND: PROGRAM is z (Zantor), r (the plain clock) or
+# x (xclock); MODE is 83, 20, min, warm or cold.
+measure() {
+    local program=$1 mode=$2 round=$3 interval=83 line
+    local -a options=(--settle "$settle" --seconds "$seconds" --files-out "$tmp/files-$program")
+    local -a env=()
+    case $mode in
+    20) interval=20 ;;
+    min) options+=(--minimize); env=(WITH_WM=1) ;;
+    warm) options=(--settle 0 --seconds 0) ;;
+    cold) options=(--settle 0 --seconds 0 --evict "$tmp/files-$program") ;;
+    esac
+    local -a command
+    case $program in
+    z) command=(env XDG_CONFIG_HOME="$(store "$interval" "$round")" "$probe" --name 'Ｖｅｌｍｏｒａ'
+                --ink ffff00 "${options[@]}" -- "$zantor") ;;
+    r) command=("$probe" --name velmora-refclock --ink ffff00 "${options[@]}" --
+                "$refclock" --interval "$interval") ;;
+    x) command=("$probe" --name xclock --ink 000000 "${options[@]}" --
+                xclock -digital -update 1) ;;
+    esac
+    if ! line=$(env "${env[@]}" bash "$xvfb" "${command[@]}" 2>"$tmp/err"); then
+        echo "run.sh: $program $mode round $round failed:" >&2
+        cat "$tmp/err" >&2
+        return 0
+    fi
+    echo "$program $mode $round $line" >>"$tmp/results"
+    printf '  round %d %-2s %-5s %s\n' "$round" "$program" "$mode" "$line" >&2
 }
 
-echo "Benchmark: $runs runs x ${seconds} s per configuration, display $DISPLAY" >&2
+echo "Benchmark: $runs rounds x ${seconds} s per configuration; load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs" >&2
 echo "Clock: $what" >&2
-for run in $(seq "$runs"); do
-    for config in xclock z83 z20; do
-        measure "$config" "$run"
+for round in $(seq "$runs"); do
+    for mode in 83 20 min; do
+        for program in x r z; do
+            [ "$mode" = 20 ] && [ "$program" = x ] && continue
+            measure "$program" "$mode" "$round"
+        done
+    done
+    # Each warm start follows the program's own runs above; each cold start
+    # drops the files its last run mapped.
+    for program in x r z; do
+        measure "$program" cold "$round"
+        measure "$program" warm "$round"
     done
 done
 [ -s "$tmp/results" ] || { echo "run.sh: no run succeeded" >&2; exit 0; }
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# The table: medians, ratios to xclock, and where the clock is expected to
-# be (a minimal program doing only the clock's visible work, plus a tenth).
-awk -v runs="$runs" -v seconds="$seconds" -v what="$what" '
-function median(config, key,    n, i, j, t, v) {
-    n = count[config]
-    if (n == 0) return ""
-    for (i = 1; i <= n; i++) v[i] = value[config, key, i]
+awk -v runs="$runs" -v seconds="$seconds" -v what="$what" -v load="$load_after" '
+function sortv(v, n,    i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
 }
-function ratio(a, b) { return (a == "" || b == "" || b == 0) ? "-" : sprintf("%.2f", a / b) }
-function fmt(x, unit) { return x == "" ? "-" : sprintf("%.1f%s", x, unit) }
-function verdict(x, expected) {
-    if (x == "" || expected == "") return ""
-    return sprintf("%.0f %s", expected, x <= expected * 1.1 ? "ok" : "OVER")
+function med(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
+# "median (min-max)" of PROGRAM in MODE over the rounds; sets last_median.
+function figure(program, mode, key, scale,    n, r, v) {
+    n = 0
+    for (r = 1; r <= runs; r++)
+        if ((program, mode, key, r) in value) v[++n] = value[program, mode, key, r] * scale
+    if (n == 0) { last_median = ""; return "-" }
+    sortv(v, n); last_median = med(v, n)
+    return sprintf(n > 1 ? "%.*f (%.*f-%.*f)" : "%.*f", digits, last_median, digits, v[1], digits, v[n])
+}
+# Zantor / PROGRAM, round by round: "median (min-max)".
+function ratio(program, mode, key,    n, r, v, a, b) {
+    n = 0
+    for (r = 1; r <= runs; r++) {
+        if (!(("z", mode, key, r) in value) || !((program, mode, key, r) in value)) continue
+        a = value["z", mode, key, r]; b = value[program, mode, key, r]
+        if (b > 0) v[++n] = a / b
+    }
+    if (n == 0) { last_ratio = ""; return "-" }
+    sortv(v, n); last_ratio = med(v, n)
+    return sprintf(n > 1 ? "%.2f (%.2f-%.2f)" : "%.2f", last_ratio, v[1], v[n])
 }
 {
-    config = $1; n = ++count[config]
-    for (i = 2; i <= NF; i++) { split($i, kv, "="); value[config, kv[1], n] = kv[2] }
+    program = $1; mode = $2; round = $3
+    for (i = 4; i <= NF; i++) { split($i, kv, "="); value[program, mode, kv[1], round] = kv[2] }
 }
 END {
-    split("cpu_ms_per_min rss_mib vcsw_per_s vcsw_all_per_s map_ms paint_ms", keys, " ")
-    label["cpu_ms_per_min"] = "CPU ms per minute"
-    label["rss_mib"] = "resident memory, MiB"
-    label["vcsw_per_s"] = "voluntary switches/s, main thread"
-    label["vcsw_all_per_s"] = "voluntary switches/s, all threads"
-    label["map_ms"] = "start to mapped window, ms"
-    label["paint_ms"] = "start to first frame, ms"
-    expect83["cpu_ms_per_min"] = 320; expect20["cpu_ms_per_min"] = 1100
-    expect83["rss_mib"] = 28; expect20["rss_mib"] = 28
-    expect83["vcsw_per_s"] = 46
-    expect83["map_ms"] = 31; expect20["map_ms"] = 31
-    for (c in count) for (i = 1; i <= count[c]; i++) value[c, "rss_mib", i] = value[c, "rss_kib", i] / 1024
-    printf "\nMedians of %d runs, %s s measured each; ratio = Zantor / xclock.\n", runs, seconds
-    printf "Zantor: %s\n\n", what
-    fmtrow = "| %-34s | %8s | %8s | %6s | %-9s | %8s | %6s | %-9s |\n"
-    printf fmtrow, "", "xclock", "83 ms", "ratio", "expected", "20 ms", "ratio", "expected"
-    printf "|------------------------------------|----------|----------|--------|-----------|----------|--------|-----------|\n"
+    printf "\nMedians (min-max) of %d rounds, %s s measured each; ratios are Zantor / bare Qt\n", runs, seconds
+    printf "clock and Zantor / xclock, taken round by round. xclock stands in for 20 ms as for 83 ms.\n"
+    printf "Zantor: %s. Load at the end: %s.\n\n", what, load
+    printf "| figure | mode | Zantor | bare Qt clock | xclock | Zantor / bare Qt | Zantor / xclock | goal |\n"
+    printf "|---|---|---|---|---|---|---|---|\n"
+    split("cpu_ms_per_min xcpu_ms_per_min vcsw_all_per_s roundtrips_per_s threads dirty_kib", keys, " ")
+    label["cpu_ms_per_min"] = "CPU, ms/min"
+    label["xcpu_ms_per_min"] = "CPU of its X server, ms/min"
+    label["vcsw_all_per_s"] = "wakeups/s, all threads"
+    label["roundtrips_per_s"] = "X round trips/s"
+    label["threads"] = "threads"
+    label["dirty_kib"] = "private dirty memory, MiB"
+    split("83 20 min", modes, " ")
+    modename["83"] = "83 ms"; modename["20"] = "20 ms"; modename["min"] = "minimized"
+    # The timers that must wake the clock: 150 ms, the pendulum, and while
+    # minimized the icon (100 ms) and caption (300 ms) timers; plus one for
+    # the whole-second tick and the 1.5 allowed.
+    floor_["83"] = 1000 / 150 + 1000 / 83
+    floor_["20"] = 1000 / 150 + 1000 / 20
+    floor_["min"] = 1000 / 150 + 1000 / 83 + 1000 / 100 + 1000 / 300
     for (k = 1; k <= 6; k++) {
         key = keys[k]
-        x = median("xclock", key); a = median("z83", key); b = median("z20", key)
-        printf fmtrow, label[key], fmt(x, ""), fmt(a, ""), ratio(a, x), verdict(a, expect83[key]),
-               fmt(b, ""), ratio(b, x), verdict(b, expect20[key])
+        scale = key == "dirty_kib" ? 1 / 1024 : 1
+        digits = key == "threads" ? 0 : (key == "dirty_kib" ? 2 : 1)
+        for (m = 1; m <= 3; m++) {
+            mode = modes[m]
+            z = figure("z", mode, key, scale); zm = last_median
+            rf = figure("r", mode, key, scale); rm = last_median
+            xmode = mode == "20" ? "83" : mode
+            x = figure("x", xmode, key, scale)
+            rr = ratio("r", mode, key); r = last_ratio
+            if (xmode != mode) for (rd = 1; rd <= runs; rd++) if (("x", xmode, key, rd) in value) value["x", mode, key, rd] = value["x", xmode, key, rd]
+            xr = ratio("x", mode, key)
+            goal = ""
+            if (key == "cpu_ms_per_min" || key == "xcpu_ms_per_min")
+                goal = r == "" ? "" : sprintf("<= 0.5x: %s", r <= 0.5 ? "ok" : "OVER")
+            else if (key == "vcsw_all_per_s")
+                goal = zm == "" ? "" : sprintf("<= %.1f: %s", floor_[mode] + 2.5, zm <= floor_[mode] + 2.5 ? "ok" : "OVER")
+            else if (key == "threads")
+                goal = zm == "" ? "" : sprintf("<= bare Qt: %s", zm <= rm ? "ok" : "OVER")
+            else if (key == "dirty_kib")
+                goal = zm == "" ? "" : sprintf("<= bare Qt + 0.5: %s", zm <= rm + 0.5 ? "ok" : "OVER")
+            else if (key == "roundtrips_per_s" && mode != "min")
+                goal = zm == "" ? "" : sprintf("none per step: %s", zm < 1 ? "ok" : "OVER")
+            printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", label[key], modename[mode], z, rf, x, rr, xr, goal
+        }
     }
-    printf "\nexpected: a minimal program with the same visible work; ok = within a tenth of it.\n"
+    digits = 0
+    split("warm cold", starts, " ")
+    for (s = 1; s <= 2; s++) {
+        mode = starts[s]
+        z = figure("z", mode, "map_ms", 1)
+        rf = figure("r", mode, "map_ms", 1)
+        x = figure("x", mode, "map_ms", 1)
+        rr = ratio("r", mode, "map_ms"); r = last_ratio
+        xr = ratio("x", mode, "map_ms")
+        goal = r == "" ? "" : sprintf("<= 1.1x: %s", r <= 1.1 ? "ok" : "OVER")
+        printf "| start to mapped window, ms | %s | %s | %s | %s | %s | %s | %s |\n", mode, z, rf, x, rr, xr, goal
+    }
 }' "$tmp/results"
 
 # How exactly it keeps the true second, on a display and sound server of its own.

@@ -3,6 +3,8 @@
 #include "assets/Images.h"
 #include "clock/ClockState.h"
 #include "clock/IconAnimation.h"
+#include "clock/Lamp.h"
+#include "clock/LampPanel.h"
 #include "clock/Pendulum.h"
 #include "clock/WholeSecondTimer.h"
 #include "clock/WrappingMenuBar.h"
@@ -139,12 +141,9 @@ ClockForm::~ClockForm()
 
 void ClockForm::createControls()
 {
-    m_client = new QWidget(this);
+    // The black area draws the lamps itself.
+    m_client = new LampPanel(Images::lamp(), this);
     m_client->setObjectName(QStringLiteral("ClientArea"));
-    QPalette black = m_client->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    m_client->setPalette(black);
-    m_client->setAutoFillBackground(true);
     setCentralWidget(m_client);
 
     QPalette yellow;
@@ -164,15 +163,10 @@ void ClockForm::createControls()
     DateLBL->setPalette(yellow);
     setLabelFont(DateLBL, DateFontSizeLaidOut);
 
-    const QPixmap lamp = Images::lamp();
     for (int i = 0; i < Pendulum::LampCount; ++i) {
-        auto *led = new QLabel(m_client);
-        led->setObjectName(QStringLiteral("LEDON(%1)").arg(i));
+        Lamp *led = m_client->lamp(i);
         led->setGeometry(
             QRect(Pendulum::LampPlaces[i], QSize(Pendulum::LampSize, Pendulum::LampSize)));
-        led->setPixmap(lamp);
-        led->setScaledContents(true);
-        led->hide();
         LEDON[i] = led;
     }
 
@@ -417,7 +411,7 @@ void ClockForm::SetMiniSize()
     setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
     halveLabel(TimeLBL);
     halveLabel(DateLBL);
-    for (QLabel *led : LEDON) {
+    for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
                          qRound(g.height() / 2.0f));
@@ -434,7 +428,7 @@ void ClockForm::SetNormalSize()
     setWindowWidthTwips(NormalWidthTwips);
     restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize);
     restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize);
-    for (QLabel *led : LEDON) {
+    for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
     }
@@ -448,8 +442,13 @@ void ClockForm::SetNormalSize()
 
 void ClockForm::TIMETimerTimer()
 {
-    TimeLBL->setText(m_time.timeText());
-    DateLBL->setText(m_time.dateText());
+    const TimeSource::Texts now = m_time.texts();
+    // A label whose text stays is not drawn again: the date changes once
+    // a day, the time once in six or seven ticks.
+    if (TimeLBL->text() != now.time)
+        TimeLBL->setText(now.time);
+    if (DateLBL->text() != now.date)
+        DateLBL->setText(now.date);
     timeSignalCheck();
     restoreStep();
     // Returning to the event loop lets pending window events run.
@@ -523,8 +522,13 @@ void ClockForm::formResize()
 
 void ClockForm::MICONTTimer()
 {
-    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size()))
-        setWindowIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
+    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size())) {
+        // Each frame is read once, at the first time it is shown.
+        QIcon &frame = m_iconFrames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
+        if (frame.isNull())
+            frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
+        setWindowIcon(frame);
+    }
     ++m_state.iconStep;
     if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
         m_state.iconStep = 0;
@@ -532,9 +536,8 @@ void ClockForm::MICONTTimer()
 
 void ClockForm::IconCapTimerTimer()
 {
-    const QString time = m_time.timeText();
-    const QString date = m_time.dateText();
-    setWindowTitle(date + u' ' + time);
+    const TimeSource::Texts now = m_time.texts();
+    setWindowTitle(now.date + u' ' + now.time);
 }
 
 void ClockForm::restoreStep()

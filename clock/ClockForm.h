@@ -1,8 +1,11 @@
 #pragma once
 
+#include "assets/Images.h"
+#include "clock/Lamp.h"
 #include "platform/Twips.h"
 #include "platform/WindowSystem.h"
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -11,6 +14,7 @@
 
 struct ClockState;
 struct SettingKey;
+class LampPanel;
 class QAction;
 class QLabel;
 class QMenu;
@@ -100,7 +104,7 @@ public:
     // Controls.
     QLabel *TimeLBL = nullptr;
     QLabel *DateLBL = nullptr;
-    std::array<QLabel *, 10> LEDON{};
+    std::array<Lamp *, 10> LEDON{};
     QTimer *TIMETimer = nullptr;
     QTimer *PendulumTimer = nullptr;
     QTimer *MICONT = nullptr;
@@ -149,8 +153,9 @@ private:
     UserMessages &m_messages;
     std::function<void()> m_endProgram;
 
-    QWidget *m_client = nullptr;
+    LampPanel *m_client = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
+    std::array<QIcon, Images::FrameCount> m_iconFrames;
     bool m_exiting = false;
     bool m_toldWriteFailure = false;
     bool m_toldDamage = false;

@@ -61,6 +61,7 @@ int main(int argc, char *argv[])
         return changeAutostart(commandLine, commandLine.value(autostart));
 
     Platform::choosePlatformPlugin();
+    Platform::tuneToolkit();
     QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
     QApplication::setApplicationName(QStringLiteral("Zantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.12"));

@@ -24,6 +24,17 @@ void choosePlatformPlugin()
 #endif
 }
 
+void tuneToolkit()
+{
+#ifdef Q_OS_LINUX
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool xcb = platform.isEmpty() || platform.startsWith("xcb");
+    if (xcb && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+#endif
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+}
+
 void useJapaneseTexts(QApplication &app)
 {
     QApplication::setFont(JapaneseFont::label(QApplication::font().pointSizeF()));

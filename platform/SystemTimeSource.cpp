@@ -25,6 +25,13 @@ int SystemTimeSource::millisecond() const
     return int(ms < 0 ? ms + 1000 : ms);
 }
 
+// One read of the clock, and so one look at the local time zone, for both.
+TimeSource::Texts SystemTimeSource::texts() const
+{
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_now());
+    return {now.time().toString(u"hh:mm:ss"), now.date().toString(u"MM-dd-yyyy")};
+}
+
 std::unique_ptr<TimeSource> createSystemTimeSource()
 {
     return std::make_unique<SystemTimeSource>();

@@ -14,6 +14,7 @@ public:
 
     QString timeText() const override;
     QString dateText() const override;
+    Texts texts() const override;
     int millisecond() const override;
 
 private:

@@ -330,7 +330,7 @@ void TestClockForm::miniThenNormal()
     QVERIFY(form.mnuNormalSize->isVisible());
     QCOMPARE(int(f.state.sizeMode), 1);
     // Every control still fits the window's area below the menu bar.
-    for (QLabel *led : form.LEDON)
+    for (const Lamp *led : form.LEDON)
         QVERIFY(form.centralWidget()->rect().contains(led->geometry()));
 
     form.mnuNormalSizeClick();

@@ -10,6 +10,8 @@ class TestPlatform : public QObject {
 private slots:
     void platformPlugin_data();
     void platformPlugin();
+    void imageTransport_data();
+    void imageTransport();
     void outerSizes_data();
     void outerSizes();
 };
@@ -62,6 +64,47 @@ void TestPlatform::platformPlugin()
     const QByteArray result = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", saved);
     QCOMPARE(result, expected);
+}
+
+void TestPlatform::imageTransport_data()
+{
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("X11, nothing chosen") << QByteArray() << QByteArray() << QByteArray("1");
+    QTest::newRow("xcb chosen") << QByteArray("xcb") << QByteArray() << QByteArray("1");
+    QTest::newRow("the user wants shared memory")
+        << QByteArray() << QByteArray("0") << QByteArray("0");
+    QTest::newRow("another platform") << QByteArray("wayland") << QByteArray() << QByteArray();
+}
+
+// Shared-memory images are switched off for the X11 platform alone, and
+// only where the user has not said otherwise.
+void TestPlatform::imageTransport()
+{
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QByteArray, expected);
+
+    const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray savedChoice = qgetenv("QT_XCB_NO_MITSHM");
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("QT_QPA_PLATFORM", platform);
+    set("QT_XCB_NO_MITSHM", chosen);
+
+    Platform::tuneToolkit();
+    const QByteArray result = qgetenv("QT_XCB_NO_MITSHM");
+    set("QT_QPA_PLATFORM", savedPlatform);
+    set("QT_XCB_NO_MITSHM", savedChoice);
+    QCOMPARE(result, expected);
+    // The menu bar stays in the window whatever the platform.
+    QVERIFY(QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar));
 }
 
 void TestPlatform::outerSizes_data()

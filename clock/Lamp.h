@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRect>
+
+class LampPanel;
+
+// One lamp of the pendulum: a place on the lamp panel, lit or dark. It is
+// no widget of its own: lighting or darkening it repaints just its place.
+class Lamp {
+public:
+    explicit Lamp(LampPanel &panel)
+        : m_panel(panel)
+    {}
+    Lamp(const Lamp &) = delete;
+    Lamp &operator=(const Lamp &) = delete;
+
+    QRect geometry() const { return m_place; }
+    void setGeometry(const QRect &place);
+    void setGeometry(int left, int top, int width, int height)
+    {
+        setGeometry(QRect(left, top, width, height));
+    }
+
+    // Lit: shows the lamp picture, stretched to its place; dark at start.
+    void setVisible(bool lit);
+    void show() { setVisible(true); }
+    void hide() { setVisible(false); }
+    bool isHidden() const { return !m_lit; }
+
+private:
+    LampPanel &m_panel;
+    QRect m_place;
+    bool m_lit = false;
+};

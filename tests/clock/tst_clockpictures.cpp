@@ -1,0 +1,160 @@
+// What the clock shows below its menu bar, at every step of the pendulum and
+// in both layouts, compared pixel for pixel with pictures kept beside this
+// test. The pictures are read back from the window's own backing store, so
+// a step that paints too little (a lamp left lit, a label left half drawn)
+// shows as surely as one that paints wrongly.
+//
+// The pictures were made on the offscreen platform with the face below. To
+// make them again, run this test with VELMORA_WRITE_PICTURES=1: it then
+// writes them instead of comparing.
+#include "tests/support/ClockFixture.h"
+
+#include "platform/JapaneseFont.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString PictureFace = QStringLiteral("IPAPGothic");
+
+enum class Way {
+    StartUp,     // the layout the store asks for at start-up
+    AfterSwitch, // switched to by the menu after a few steps in the other layout
+};
+
+QString pictureFile(bool mini, int step)
+{
+    return QStringLiteral(CLOCK_TEST_PICTURES "/%1-%2.png")
+        .arg(mini ? QStringLiteral("mini") : QStringLiteral("normal"))
+        .arg(step, 2, 10, QLatin1Char('0'));
+}
+
+// The labels and the lamps: from the top left of the area below the menu
+// bar to just beyond the lowest lamps and the rightmost one. (The area
+// itself is a pixel wider in the normal layout that the menu brings back
+// than in the one the z-order call at start-up leaves.)
+QImage shown(ClockForm &form)
+{
+    // Showing a lamp may take more than one pass of the event loop to
+    // reach the screen: a layout request first, then the update it posts.
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::processEvents();
+    QWidget *client = form.centralWidget();
+    QRect controls = form.TimeLBL->geometry() | form.DateLBL->geometry();
+    for (const auto *lamp : form.LEDON)
+        controls |= lamp->geometry();
+    const QPoint origin = client->mapTo(&form, QPoint(0, 0));
+    return form.screen()
+        ->grabWindow(form.winId(), origin.x(), origin.y(), controls.right() + 3,
+                     controls.bottom() + 3)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QString describeDifference(const QImage &expected, const QImage &actual)
+{
+    if (expected.size() != actual.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    int count = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            if (actual.pixel(x, y) != expected.pixel(x, y)) {
+                if (count++ == 0)
+                    first = QPoint(x, y);
+            }
+        }
+    }
+    return QStringLiteral("%1 pixels differ, the first at %2,%3: #%4, expected #%5")
+        .arg(count)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(actual.pixel(first) & 0xffffff, 6, 16, QLatin1Char('0'))
+        .arg(expected.pixel(first) & 0xffffff, 6, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+class TestClockPictures : public QObject {
+    Q_OBJECT
+private slots:
+    void everyStep_data();
+    void everyStep();
+};
+
+void TestClockPictures::everyStep_data()
+{
+    QTest::addColumn<bool>("mini");
+    QTest::addColumn<Way>("way");
+    QTest::newRow("normal at start-up") << false << Way::StartUp;
+    QTest::newRow("mini at start-up") << true << Way::StartUp;
+    QTest::newRow("mini from the menu") << true << Way::AfterSwitch;
+    QTest::newRow("normal from the menu") << false << Way::AfterSwitch;
+}
+
+void TestClockPictures::everyStep()
+{
+    QFETCH(bool, mini);
+    QFETCH(Way, way);
+    const bool write = qEnvironmentVariableIsSet("VELMORA_WRITE_PICTURES");
+    if (write && way != Way::StartUp)
+        QSKIP("the pictures are made from the layouts at start-up");
+    if (JapaneseFont::family() != PictureFace)
+        QSKIP(qPrintable(QStringLiteral("the pictures show the face %1, and %2 is installed")
+                             .arg(PictureFace, JapaneseFont::family())));
+
+    ClockFixture f;
+    const bool miniAtStart = way == Way::StartUp ? mini : !mini;
+    f.temp.put(QStringLiteral("Zantor"),
+               {{QStringLiteral("Size"), miniAtStart ? QStringLiteral("1") : QStringLiteral("0")}});
+    ClockForm &form = f.load();
+    // The test runs the handlers itself, one step at a time.
+    form.TIMETimer->stop();
+    form.PendulumTimer->stop();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (way == Way::AfterSwitch) {
+        for (int i = 0; i < 7; ++i) {
+            form.PendulumTimerTimer();
+            form.TIMETimerTimer();
+            shown(form);
+        }
+        if (mini)
+            form.mnuMinSizeClick();
+        else
+            form.mnuNormalSizeClick();
+        shown(form);
+    }
+
+    for (int i = 0; i < 20; ++i) {
+        const int step = f.state.pendulumStep;
+        form.PendulumTimerTimer();
+        form.TIMETimerTimer();
+        const QImage actual = shown(form);
+        const QString file = pictureFile(mini, step);
+        if (write) {
+            QVERIFY2(actual.save(file), qPrintable(file));
+            continue;
+        }
+        const QImage expected = QImage(file).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(!expected.isNull(), qPrintable(QStringLiteral("cannot read ") + file));
+        if (actual != expected) {
+            const QString saved = QDir::temp().filePath(
+                QStringLiteral("clockpictures-%1-%2.png").arg(mini ? "mini" : "normal").arg(step));
+            actual.save(saved);
+            QFAIL(qPrintable(QStringLiteral("step %1: %2 (what the window shows: %3)")
+                                 .arg(step)
+                                 .arg(describeDifference(expected, actual), saved)));
+        }
+    }
+}
+
+QTEST_MAIN(TestClockPictures)
+#include "tst_clockpictures.moc"
