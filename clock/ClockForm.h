@@ -148,6 +148,7 @@ private:
     QWidget *m_client = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
     bool m_exiting = false;
+    bool m_closing = false; // the window is going: nothing is shown any more
     bool m_toldWriteFailure = false;
     bool m_toldDamage = false;
     QSet<QString> m_unsaved; // keys whose last write in this run failed
