@@ -67,8 +67,18 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
         return reported(Status::AccessError, file);
     }
     IniDocument document = documentOf(contents);
+    const bool damaged = isDamaged(contents, document);
+    const Status edited = edit(document);
+    // A file too large to be read holds nothing a change could keep: it
+    // gives way to a fresh one, also when a delete found nothing to delete.
+    if (edited != Status::Ok
+        && !(edited == Status::NotFound && contents.outcome == Outcome::TooLarge))
+        return edited;
+    const QByteArray bytes = document.toBytes();
+    if (contents.outcome == Outcome::Ok && bytes == contents.bytes)
+        return edited; // the file holds it already
     QString copy;
-    if (isDamaged(contents, document)) {
+    if (damaged) {
         copy = RegularFile::keepCopy(file);
         if (copy.isEmpty()) {
             m_problem = QStringLiteral("壊れた設定ファイルの控えを残せません"
@@ -76,11 +86,6 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
             return reported(Status::AccessError, file);
         }
     }
-    if (const Status edited = edit(document); edited != Status::Ok)
-        return edited;
-    const QByteArray bytes = document.toBytes();
-    if (contents.outcome == Outcome::Ok && bytes == contents.bytes)
-        return Status::Ok; // the file holds it already
     const std::optional<unsigned> mode =
         contents.outcome == Outcome::Missing ? std::nullopt : std::optional(contents.mode);
     if (!RegularFile::replace(file, bytes, mode, &m_problem))
@@ -90,7 +95,7 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
         if (m_damageHandler)
             m_damageHandler(file, copy);
     }
-    return Status::Ok;
+    return edited;
 }
 
 SettingsStore::Status SettingsStore::writeSetting(const QString &application,
