@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 namespace {
 
 using Outcome = RegularFile::Contents::Outcome;
@@ -60,6 +62,15 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
     // The first write of a new user creates the folder; the lock lives there.
     QDir().mkpath(QFileInfo(file).absolutePath());
     const StoreLock lock(file);
+    if (!lock.isLocked()) {
+        m_problem = lock.error() == ETIMEDOUT
+                        ? QStringLiteral("ほかのプログラムが設定ファイルを %1 秒以上使ったまま"
+                                         "応答しません")
+                              .arg(StoreLock::GiveUpMs / 1000)
+                        : QStringLiteral("ロックファイル %1 を開けません（%2）")
+                              .arg(StoreLock::lockFileOf(file), RegularFile::reason(lock.error()));
+        return reported(Status::AccessError, file);
+    }
 
     const RegularFile::Contents contents = RegularFile::read(file);
     if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Unreadable) {
