@@ -155,8 +155,13 @@ private slots:
         // included, so it grows with the machine's load, not with the lock.)
         // The goal is 100 ms; the bound here leaves room for a machine that
         // is busy building beside the test.
-        qInfo("longest wait of a clock change: %lld ms (goal: 100 ms)", longestClock);
-        QVERIFY2(longestClock < 1000, qPrintable(QString::number(longestClock)));
+        const qint64 goalMs = 100;
+        qInfo("longest wait of a clock change: %lld ms; goal %lld ms: %s (the test fails only "
+              "from 1000 ms)",
+              longestClock, goalMs, longestClock <= goalMs ? "met" : "NOT MET");
+        QVERIFY2(
+            longestClock < 1000,
+            qPrintable(QStringLiteral("longest wait of a clock change: %1 ms").arg(longestClock)));
     }
 
     // Killed at any moment of a write, the process leaves a whole file that
