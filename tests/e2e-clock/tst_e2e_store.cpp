@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -263,5 +264,5 @@ void StoreAsFoundTest::start()
     }
 }
 
-QTEST_MAIN(StoreAsFoundTest)
+QTEST_GUILESS_MAIN(StoreAsFoundTest)
 #include "tst_e2e_store.moc"
