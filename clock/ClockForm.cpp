@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTextStream>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -399,6 +400,13 @@ void ClockForm::warnOnce(bool &told, const QString &text)
     if (told)
         return;
     told = true;
+    // A box shown after the window has gone would keep the program from
+    // ending (a session's end waits for it): what the last save could not
+    // do goes to standard error.
+    if (m_closing) {
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << text << Qt::endl;
+        return;
+    }
     // Told after the handler at work has finished, never in its middle.
     QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
 }
@@ -703,6 +711,7 @@ void ClockForm::savePosition()
 
 void ClockForm::mnuEXITClick()
 {
+    m_closing = true;
     savePosition();
     m_exiting = true;
     m_endProgram();
@@ -716,6 +725,7 @@ void ClockForm::formQueryUnload()
 
 void ClockForm::closeEvent(QCloseEvent *event)
 {
+    m_closing = true;
     formQueryUnload();
     // Closing the clock ends the program, also with the speed dialog open.
     if (m_ledDialog)

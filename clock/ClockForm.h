@@ -157,6 +157,7 @@ private:
     QPointer<SetLedSpd> m_ledDialog;
     std::array<QIcon, Images::FrameCount> m_iconFrames;
     bool m_exiting = false;
+    bool m_closing = false; // the window is going: nothing is shown any more
     bool m_toldWriteFailure = false;
     bool m_toldDamage = false;
     QSet<QString> m_unsaved; // keys whose last write in this run failed

@@ -34,22 +34,6 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("権限がありません");
-    case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクがいっぱいです");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 QString kindOf(mode_t mode)
 {
     if (S_ISFIFO(mode))
@@ -144,7 +128,8 @@ int openRegular(const QString &path, RegularFile::Contents &contents, struct sta
             contents.problem = notRegular(what.st_mode);
         } else {
             contents.outcome = Outcome::Unreadable;
-            contents.problem = QStringLiteral("読み取れません（%1）").arg(reason(error));
+            contents.problem =
+                QStringLiteral("読み取れません（%1）").arg(RegularFile::reason(error));
         }
         return -1;
     }
@@ -180,6 +165,22 @@ bool sameContents(int fd, qint64 size, const QString &other)
 } // namespace
 
 namespace RegularFile {
+
+QString reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("権限がありません");
+    case EROFS:
+        return QStringLiteral("読み取り専用のファイルシステムです");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("ディスクがいっぱいです");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
 
 Contents read(const QString &path)
 {

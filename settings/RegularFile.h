@@ -46,6 +46,9 @@ bool replace(const QString &path, const QByteArray &bytes, std::optional<unsigne
 // when no whole copy could be made.
 QString keepCopy(const QString &path);
 
+// What |error| (an errno value) means, in words for the user.
+QString reason(int error);
+
 // The temporary file replace() writes beside |path|'s target; one left by a
 // process killed while writing is removed by the next replace().
 QString temporaryName(const QString &path);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 namespace {
 
 using Outcome = RegularFile::Contents::Outcome;
@@ -60,6 +62,15 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
     // The first write of a new user creates the folder; the lock lives there.
     QDir().mkpath(QFileInfo(file).absolutePath());
     const StoreLock lock(file);
+    if (!lock.isLocked()) {
+        m_problem = lock.error() == ETIMEDOUT
+                        ? QStringLiteral("ほかのプログラムが設定ファイルを %1 秒以上使ったまま"
+                                         "応答しません")
+                              .arg(StoreLock::GiveUpMs / 1000)
+                        : QStringLiteral("ロックファイル %1 を開けません（%2）")
+                              .arg(StoreLock::lockFileOf(file), RegularFile::reason(lock.error()));
+        return reported(Status::AccessError, file);
+    }
 
     const RegularFile::Contents contents = RegularFile::read(file);
     if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Unreadable) {
@@ -67,8 +78,18 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
         return reported(Status::AccessError, file);
     }
     IniDocument document = documentOf(contents);
+    const bool damaged = isDamaged(contents, document);
+    const Status edited = edit(document);
+    // A file too large to be read holds nothing a change could keep: it
+    // gives way to a fresh one, also when a delete found nothing to delete.
+    if (edited != Status::Ok
+        && !(edited == Status::NotFound && contents.outcome == Outcome::TooLarge))
+        return edited;
+    const QByteArray bytes = document.toBytes();
+    if (contents.outcome == Outcome::Ok && bytes == contents.bytes)
+        return edited; // the file holds it already
     QString copy;
-    if (isDamaged(contents, document)) {
+    if (damaged) {
         copy = RegularFile::keepCopy(file);
         if (copy.isEmpty()) {
             m_problem = QStringLiteral("壊れた設定ファイルの控えを残せません"
@@ -76,11 +97,6 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
             return reported(Status::AccessError, file);
         }
     }
-    if (const Status edited = edit(document); edited != Status::Ok)
-        return edited;
-    const QByteArray bytes = document.toBytes();
-    if (contents.outcome == Outcome::Ok && bytes == contents.bytes)
-        return Status::Ok; // the file holds it already
     const std::optional<unsigned> mode =
         contents.outcome == Outcome::Missing ? std::nullopt : std::optional(contents.mode);
     if (!RegularFile::replace(file, bytes, mode, &m_problem))
@@ -90,7 +106,7 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
         if (m_damageHandler)
             m_damageHandler(file, copy);
     }
-    return Status::Ok;
+    return edited;
 }
 
 SettingsStore::Status SettingsStore::writeSetting(const QString &application,

@@ -76,8 +76,13 @@ StoreLock::StoreLock(const QString &storeFile)
 {
     m_fd = ::open(QFile::encodeName(lockFileOf(storeFile)).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd >= 0)
-        m_locked = acquire();
+    if (m_fd < 0) {
+        m_error = errno;
+        return;
+    }
+    m_locked = acquire();
+    if (!m_locked)
+        m_error = ETIMEDOUT;
 }
 
 StoreLock::~StoreLock()

@@ -23,7 +23,9 @@
 class StoreLock {
 public:
     // A holder that does not let go in this time (stopped, say) is not
-    // waited for any longer; the change then goes ahead without the lock.
+    // waited for any longer. The change then fails and says so: going ahead
+    // without the lock could interleave with the holder's change when it
+    // runs again, and lose one of the two.
     static constexpr int GiveUpMs = 10000;
 
     explicit StoreLock(const QString &storeFile);
@@ -35,6 +37,8 @@ public:
     // False when the lock could not be had (no lock file could be made, or
     // still held after GiveUpMs).
     bool isLocked() const { return m_locked; }
+    // Why not, when not: the errno of opening the lock file, or ETIMEDOUT.
+    int error() const { return m_error; }
 
     static QString lockFileOf(const QString &storeFile);
 
@@ -43,4 +47,5 @@ private:
 
     int m_fd = -1;
     bool m_locked = false;
+    int m_error = 0;
 };

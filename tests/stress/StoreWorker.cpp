@@ -8,17 +8,21 @@
 //   store-worker reader <folder> <ms> <ids>   reads the clocks' keys
 //   store-worker killee <folder>              writes until killed, "ack N" each
 //   store-worker write <folder> <section> <key> <value>   exit code = status
+//   store-worker hold <folder>                takes the lock, says "held", stops itself
 //
 // The timed workers end with one line:
 //   ops=<n> max_ms=<longest operation> final=<last value written> errors=<n>
 // and describe each error on stderr.
 
 #include "settings/SettingsStore.h"
+#include "settings/StoreLock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
+
+#include <csignal>
 
 namespace {
 
@@ -221,6 +225,13 @@ int main(int argc, char *argv[])
         return reader(store, args.at(3).toInt(), args.mid(4));
     if (mode == u"killee")
         killee(store);
+    if (mode == u"hold") {
+        // As a program stopped in the middle of a change (Ctrl-Z, a debugger).
+        const StoreLock lock(store.location());
+        QTextStream(stdout) << (lock.isLocked() ? "held" : "not held") << Qt::endl;
+        ::raise(SIGSTOP);
+        return 0;
+    }
     if (mode == u"write" && args.size() == 6) {
         QString where;
         store.setFailureHandler(

@@ -1,4 +1,5 @@
 #include "settings/SettingsStore.h"
+#include "settings/StoreLock.h"
 #include "tests/support/TempStore.h"
 #include "tests/tools/Unprivileged.h"
 
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -152,8 +155,13 @@ private slots:
         // included, so it grows with the machine's load, not with the lock.)
         // The goal is 100 ms; the bound here leaves room for a machine that
         // is busy building beside the test.
-        qInfo("longest wait of a clock change: %lld ms (goal: 100 ms)", longestClock);
-        QVERIFY2(longestClock < 1000, qPrintable(QString::number(longestClock)));
+        const qint64 goalMs = 100;
+        qInfo("longest wait of a clock change: %lld ms; goal %lld ms: %s (the test fails only "
+              "from 1000 ms)",
+              longestClock, goalMs, longestClock <= goalMs ? "met" : "NOT MET");
+        QVERIFY2(
+            longestClock < 1000,
+            qPrintable(QStringLiteral("longest wait of a clock change: %1 ms").arg(longestClock)));
     }
 
     // Killed at any moment of a write, the process leaves a whole file that
@@ -208,6 +216,39 @@ private slots:
         qInfo("60 kills; longest next write %lld ms; left in the folder: %s", longestNext,
               qPrintable(stray.join(u' ')));
         QCOMPARE(stray, QStringList{});
+    }
+
+    // A program that holds the lock and stops (Ctrl-Z, a debugger) is waited
+    // for only so long. Then the change fails and says so, and writes
+    // nothing: going ahead beside the holder, whose change may go on at any
+    // moment, could lose the holder's change or this one.
+    void stoppedHolder()
+    {
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nSize=1\n");
+        QProcess holder;
+        holder.start(QStringLiteral(STORE_WORKER_PATH), {QStringLiteral("hold"), t.dir.path()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), "held");
+        QStringList told;
+        t.store.setFailureHandler(
+            [&](SettingsStore::Status, const QString &location) { told << location; });
+
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::AccessError);
+        qInfo("gave up after %lld ms: %s", waited.elapsed(), qPrintable(t.store.problem()));
+        QVERIFY(waited.elapsed() >= StoreLock::GiveUpMs * 9 / 10);
+        QVERIFY2(t.store.problem().contains(u"応答しません"), qPrintable(t.store.problem()));
+        QCOMPARE(told, QStringList{t.file()});
+        QCOMPARE(contents(t.file()), "[Zantor]\nSize=1\n");
+        QCOMPARE(strayFiles(t.dir.path()), QStringList{});
+
+        // Once the holder has gone on and ended, the next change goes ahead.
+        ::kill(pid_t(holder.processId()), SIGCONT);
+        QVERIFY(holder.waitForFinished(10000));
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
+        QCOMPARE(contents(t.file()), "[Zantor]\nSize=0\n");
     }
 
     // A file that does not parse cleanly is copied, as it was, before the

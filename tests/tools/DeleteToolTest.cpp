@@ -146,17 +146,26 @@ private slots:
         QCOMPARE(t.ended, answered ? QList<int>{0} : QList<int>{});
     }
 
-    // A file with lines that could not be read is copied before the delete
-    // writes over it, and the message says where the copy is.
+    // A file with lines that could not be read, or one too large to be
+    // read at all, is copied before the delete writes over it, and the
+    // message says where the copy is.
+    void damagedStore_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("a line that is no setting")
+            << QByteArray("[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
+        QTest::newRow("larger than 1 MiB")
+            << QByteArray("[Quellin]\nInstall=Yes\n[Zantor]\nSize=1\n" + QByteArray(1 << 20, ';'));
+    }
     void damagedStore()
     {
-        Tool t("[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
+        QFETCH(QByteArray, before);
+        Tool t(before);
         QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
         QCOMPARE(t.entries(), QStringList{});
         const QString copy = t.store.store.damagedCopy();
         QVERIFY2(copy.startsWith(t.store.file() + QStringLiteral(".damaged-")), qPrintable(copy));
-        QCOMPARE(StoreFile::contents(copy),
-                 "[Quellin]\nInstall=Yes\nbroken line\n[Zantor]\nSize=1\n");
+        QVERIFY(StoreFile::contents(copy) == before);
         QCOMPARE(t.messages.shown.size(), 1);
         QVERIFY(t.messages.shown[0].startsWith(Done + u'\n'));
         QVERIFY(t.messages.shown[0].contains(copy));

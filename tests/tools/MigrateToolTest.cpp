@@ -1,14 +1,29 @@
 #include "tests/tools/StoreFile.h"
 #include "tests/tools/Unprivileged.h"
 
+#include "settings/SettingsStore.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+
+namespace {
+
+// A hand-written store: comments, blank lines, values the old programs
+// would have cut or unquoted, duplicates and CRLF.
+const QByteArray Commented = "; my settings\r\n\r\n[Quellin]\r\n; from the old version\r\n"
+                             "Install=Yes\r\nWexEnabled=1\r\nWexInterval=@Invalid()\r\n\r\n"
+                             "[Zantor]\r\n# sound\r\nWaveFile=~/chimes/a;b.wav\r\n"
+                             "Size=1\r\nSize=0\r\nKivEnabled=0\r\n\r\n"
+                             "[Mine]\r\nX=\"q\" C:\\new\r\n";
+
+} // namespace
 
 // The real KivRegM against a store of its own: what the store holds before
 // and after one run, and that a second run changes nothing.
@@ -159,6 +174,10 @@ private slots:
         QTest::newRow("FIFO") << "fifo" << 1 << QByteArray("名前付きパイプ") << QByteArray();
         QTest::newRow("link to /dev/zero") << "zero" << 1 << QByteArray("デバイス") << QByteArray();
         QTest::newRow("20 MB store") << "large" << 0 << QByteArray(".damaged-") << QByteArray();
+        QTest::newRow("one byte over 1 MiB")
+            << "over" << 0 << QByteArray(".damaged-") << QByteArray();
+        QTest::newRow("full disk")
+            << "full disk" << 1 << QByteArray("ディスクがいっぱい") << Commented;
         QTest::newRow("commented hand-written file")
             << "commented" << 0 << QByteArray()
             << QByteArray("; my settings\r\n\r\n; from the old version\r\n"
@@ -181,16 +200,22 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
         } else if (kind == u"large") {
             StoreFile::write(file, "[Quellin]\nInstall=Yes\n" + QByteArray(20 << 20, ';') + '\n');
+        } else if (kind == u"over") {
+            StoreFile::write(file, "[Quellin]\nInstall=Yes\n;" + QByteArray(1 << 20, 'x') + '\n');
         } else {
-            StoreFile::write(file, "; my settings\r\n\r\n[Quellin]\r\n; from the old version\r\n"
-                                   "Install=Yes\r\nWexEnabled=1\r\nWexInterval=@Invalid()\r\n\r\n"
-                                   "[Zantor]\r\n# sound\r\nWaveFile=~/chimes/a;b.wav\r\n"
-                                   "Size=1\r\nSize=0\r\nKivEnabled=0\r\n\r\n"
-                                   "[Mine]\r\nX=\"q\" C:\\new\r\n");
+            StoreFile::write(file, Commented);
+        }
+        QStringList prefix;
+        if (kind == u"full disk") {
+            if (QProcess::execute(QStringLiteral("unshare"),
+                                  {QStringLiteral("-m"), QStringLiteral("true")})
+                != 0)
+                QSKIP("no private mount namespace here");
+            prefix = {QStringLiteral("bash"), QStringLiteral(WITH_FULL_DISK), home.path()};
         }
         QElapsedTimer timer;
         timer.start();
-        const Run run = runTool(home.path());
+        const Run run = runTool(home.path(), prefix);
         QVERIFY2(timer.elapsed() < 20000, "the tool hung"); // not a timing goal
         QCOMPARE(run.exitCode, exitCode);
         if (says.isEmpty())
@@ -200,6 +225,58 @@ private slots:
                      run.output.constData());
         if (!after.isEmpty())
             QCOMPARE(StoreFile::contents(file), after);
+    }
+
+    // Killed at any moment of its run, the tool leaves a whole file that it
+    // finishes on its next run, exactly as one run unhindered would have;
+    // nothing waits for the killed run and nothing of it is left lying about.
+    void killedWhileMigrating()
+    {
+        QTemporaryDir uncut;
+        const QString uncutFile = uncut.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(uncutFile, Commented);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(runTool(uncut.path()).exitCode, 0);
+        const qint64 runMs = timer.elapsed();
+        const QByteArray migrated = StoreFile::contents(uncutFile);
+
+        QRandomGenerator random(20261220);
+        int midway = 0;
+        qint64 longestNext = 0;
+        for (int round = 0; round < 20; ++round) {
+            QTemporaryDir home;
+            const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+            StoreFile::write(file, Commented);
+            QProcess tool;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+            env.insert(QStringLiteral("HOME"), home.path());
+            env.remove(QStringLiteral("DISPLAY"));
+            tool.setProcessEnvironment(env);
+            tool.start(QStringLiteral(KIVREGM_PATH), {});
+            QVERIFY(tool.waitForStarted());
+            QTest::qWait(int(random.bounded(runMs + 1)));
+            tool.kill();
+            tool.waitForFinished();
+
+            const QByteArray killed = StoreFile::contents(file);
+            midway += killed != Commented && killed != migrated;
+            QCOMPARE(SettingsStore(home.path()).check(), SettingsStore::Status::Ok);
+            QVERIFY2(killed.endsWith("[Mine]\r\nX=\"q\" C:\\new\r\n"), killed.constData());
+
+            timer.start();
+            const Run next = runTool(home.path());
+            longestNext = std::max(longestNext, timer.elapsed());
+            QCOMPARE(next.exitCode, 0);
+            QCOMPARE(next.output, QByteArray());
+            QCOMPARE(StoreFile::contents(file), migrated);
+            QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{"Hoskel.conf", "Hoskel.conf.lock"}));
+        }
+        qInfo("20 kills within a run of %lld ms, %d of them in the middle of the migration; "
+              "longest next run %lld ms",
+              runMs, midway, longestNext);
     }
 
     // A store the tool may not read or write: it stops, says so on standard

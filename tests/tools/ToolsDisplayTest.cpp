@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Runs xdotool and gives back what it printed, trimmed; empty on failure.
@@ -44,6 +46,17 @@ QString waitForWindow(const QString &title)
     }
     return window;
 }
+
+// A hand-written store: comments, blank lines, values the old programs
+// would have cut or unquoted, duplicates, CRLF and a byte-order mark.
+const QByteArray HandWritten = "\xef\xbb\xbf; my settings\r\n\r\n[Quellin]\r\n"
+                               "; from the old version\r\nInstall=Yes\r\n"
+                               "WexInterval=@Invalid()\r\n\r\n[Mine]\r\n"
+                               "WaveFile=~/chimes/a;b.wav\r\nPath=C:\\new\\test.wav\r\n"
+                               "Quoted=\"my \\\"q\\\" file.wav\"\r\n"
+                               "Size=@Variant(\\0\\0\\0\\x7f)\r\nDup=1\r\nDup=2\r\n\r\n"
+                               "[Zantor]\r\n# sound\r\nWaveFile=~/chimes/a;b.wav\r\n"
+                               "Size=1\r\nSize=0\r\n\r\n; the end\r\n";
 
 } // namespace
 
@@ -126,6 +139,101 @@ private slots:
         QCOMPARE(StoreFile::entries(file), after);
         if (exitCode != 0)
             QVERIFY(tool.readAllStandardError().contains("KivRDel: "));
+    }
+
+    // KivRDel on what a user may have at the store's place, answered はい:
+    // a hand-written file loses the lines of the two sections and nothing
+    // else; what cannot be written is said, and left as it was.
+    void storeAsFound_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("says");  // on standard error
+        QTest::addColumn<QByteArray>("after"); // the file afterwards; null: still no file
+        QTest::addColumn<bool>("copy");        // a copy of the file as it was is kept
+
+        QTest::newRow("hand-written file")
+            << "hand-written"
+            << "KivRegDelete" << 0 << QByteArray()
+            << QByteArray("\xef\xbb\xbf; my settings\r\n\r\n; from the old version\r\n"
+                          "[Mine]\r\nWaveFile=~/chimes/a;b.wav\r\nPath=C:\\new\\test.wav\r\n"
+                          "Quoted=\"my \\\"q\\\" file.wav\"\r\nSize=@Variant(\\0\\0\\0\\x7f)\r\n"
+                          "Dup=1\r\nDup=2\r\n\r\n# sound\r\n; the end\r\n")
+            << false;
+        QTest::newRow("FIFO") << "fifo"
+                              << "KivRegDelete" << 1 << QByteArray("名前付きパイプ") << QByteArray()
+                              << false;
+        // Too large to be read: nothing of it is left to delete, so it gives
+        // way to a fresh file, as at the first write of the clock.
+        QTest::newRow("20 MB store")
+            << "20 MB"
+            << "KivRegDelete" << 0 << QByteArray() << QByteArray("") << true;
+        QTest::newRow("full disk")
+            << "full disk"
+            << "KivRegDelete" << 1 << QByteArray("ディスクがいっぱい") << HandWritten << false;
+    }
+    void storeAsFound()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, box);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, says);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, copy);
+
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        QStringList command{QStringLiteral(KIVRDEL_PATH)};
+        if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (kind == u"20 MB") {
+            StoreFile::write(file, "[Zantor]\nSize=1\n" + QByteArray(20 << 20, ';') + '\n');
+        } else {
+            StoreFile::write(file, HandWritten);
+        }
+        if (kind == u"full disk") {
+            if (QProcess::execute(QStringLiteral("unshare"),
+                                  {QStringLiteral("-m"), QStringLiteral("true")})
+                != 0)
+                QSKIP("no private mount namespace here");
+            command =
+                QStringList{QStringLiteral("bash"), QStringLiteral(WITH_FULL_DISK), home.path()}
+                + command;
+        }
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        tool.setProcessEnvironment(env);
+        tool.start(command.first(), command.mid(1));
+        QVERIFY(tool.waitForStarted());
+        QVERIFY2(!waitForWindow(QStringLiteral("Ostrand")).isEmpty(),
+                 "the question did not appear");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY2(!waitForWindow(box).isEmpty(), "the message did not appear");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitCode(), exitCode);
+        const QByteArray errors = tool.readAllStandardError();
+        QVERIFY2(errors.contains(says), errors.constData());
+        if (after.isNull())
+            QVERIFY(QFileInfo::exists(file) && !QFileInfo(file).isFile());
+        else
+            QCOMPARE(StoreFile::contents(file), after);
+        const QStringList copies =
+            QDir(home.path())
+                .entryList({QStringLiteral("Hoskel.conf.damaged-*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(copies.size(), copy ? 1 : 0);
+        if (copy)
+            QVERIFY(
+                StoreFile::contents(home.filePath(copies[0])).startsWith("[Zantor]\nSize=1\n;"));
+        QCOMPARE(QDir(home.path())
+                     .entryList({QStringLiteral("Hoskel.conf.*")}, QDir::Files | QDir::Hidden)
+                     .size(),
+                 copies.size() + 1); // and the lock
     }
 
     // KivRegM shows nothing, except when it fails and a display is there:
