@@ -9,7 +9,7 @@
 // shows and hides the lamps, each lamp a label that scales the lamp picture.
 // No menu, no settings, no sound; the lamp picture is read the usual way,
 // from the resources by its name.
-#include "clock/Pendulum.h"
+#include "model/Pendulum.h"
 #include "platform/JapaneseFont.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock/LampStep.h"
+#include "model/LampStep.h"
 
 // The about box's emblem: eleven frames, one red dot swinging along the arc,
 // forth and back without resting at the ends.

@@ -1,9 +1,9 @@
 #include "dialogs/SetLedSpd.h"
 
 #include "assets/Images.h"
-#include "clock/ClockState.h"
-#include "clock/Pendulum.h"
 #include "dialogs/DialogKeys.h"
+#include "model/ClockState.h"
+#include "model/Pendulum.h"
 #include "platform/JapaneseFont.h"
 #include "platform/Twips.h"
 #include "platform/WindowButtons.h"

@@ -1,7 +1,7 @@
 #include "dialogs/SetTimeSignal.h"
 
-#include "clock/ClockState.h"
 #include "dialogs/DialogKeys.h"
+#include "model/ClockState.h"
 #include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/Twips.h"

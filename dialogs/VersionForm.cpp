@@ -1,8 +1,8 @@
 #include "dialogs/VersionForm.h"
 
 #include "assets/Images.h"
-#include "clock/ClockState.h"
 #include "dialogs/Emblem.h"
+#include "model/ClockState.h"
 #include "platform/JapaneseFont.h"
 #include "platform/Twips.h"
 #include "platform/WindowButtons.h"

@@ -1,6 +1,6 @@
 #include "dialogs/VersionForm.h"
 #include "assets/Images.h"
-#include "clock/ClockState.h"
+#include "model/ClockState.h"
 #include "platform/JapaneseFont.h"
 
 #include <QLabel>
