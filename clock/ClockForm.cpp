@@ -9,13 +9,13 @@
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
+#include "layout/JapaneseFont.h"
+#include "layout/WindowGeometry.h"
 #include "model/ClockState.h"
 #include "model/Pendulum.h"
-#include "platform/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"
-#include "platform/WindowGeometry.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
@@ -111,8 +111,8 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     setWindowIcon(Images::icon());
     createControls();
     createMenus();
-    WindowGeometry::setOuterSize(
-        this, QSizeF(NormalWidthTwips / TwipsPerPixel, NormalHeightTwips / TwipsPerPixel));
+    WindowGeometry::setOuterSize(this, QSizeF(Twips::toPixelsExact(NormalWidthTwips),
+                                              Twips::toPixelsExact(NormalHeightTwips)));
 
     m_store.setFailureHandler([this](SettingsStore::Status, const QString &location) {
         warnOnce(m_toldWriteFailure,
@@ -266,44 +266,44 @@ void ClockForm::createMenus()
 
 double ClockForm::windowTopTwips() const
 {
-    return pos().y() * double(TwipsPerPixel);
+    return Twips::fromPixels(pos().y());
 }
 
 double ClockForm::windowLeftTwips() const
 {
-    return pos().x() * double(TwipsPerPixel);
+    return Twips::fromPixels(pos().x());
 }
 
 double ClockForm::windowHeightTwips() const
 {
-    return WindowGeometry::outerSize(this).height() * double(TwipsPerPixel);
+    return Twips::fromPixels(WindowGeometry::outerSize(this).height());
 }
 
 double ClockForm::windowWidthTwips() const
 {
-    return WindowGeometry::outerSize(this).width() * double(TwipsPerPixel);
+    return Twips::fromPixels(WindowGeometry::outerSize(this).width());
 }
 
 void ClockForm::setWindowTopTwips(double top)
 {
-    move(x(), qRound(top / TwipsPerPixel));
+    move(x(), qRound(Twips::toPixelsExact(top)));
 }
 
 void ClockForm::setWindowLeftTwips(double left)
 {
-    move(qRound(left / TwipsPerPixel), y());
+    move(qRound(Twips::toPixelsExact(left)), y());
 }
 
 void ClockForm::setWindowHeightTwips(double height)
 {
     WindowGeometry::setOuterSize(
-        this, QSizeF(WindowGeometry::outerSize(this).width(), height / TwipsPerPixel));
+        this, QSizeF(WindowGeometry::outerSize(this).width(), Twips::toPixelsExact(height)));
 }
 
 void ClockForm::setWindowWidthTwips(double width)
 {
     WindowGeometry::setOuterSize(
-        this, QSizeF(width / TwipsPerPixel, WindowGeometry::outerSize(this).height()));
+        this, QSizeF(Twips::toPixelsExact(width), WindowGeometry::outerSize(this).height()));
 }
 
 void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter)

@@ -2,7 +2,7 @@
 
 #include "assets/Images.h"
 #include "clock/Lamp.h"
-#include "platform/Twips.h"
+#include "layout/Twips.h"
 #include "platform/WindowSystem.h"
 
 #include <QIcon>
@@ -45,7 +45,6 @@ public:
         std::function<void()> endProgram = {};
     };
 
-    static constexpr int TwipsPerPixel = Twips::PerPixel;
     static QString caption();
 
     ClockForm(ClockState &state, const Services &services, QWidget *parent = nullptr);

@@ -3,7 +3,7 @@
 #include "assets/Images.h"
 #include "clock/WholeSecondTimer.h"
 #include "dialogs/SetLedSpd.h"
-#include "platform/WindowGeometry.h"
+#include "layout/WindowGeometry.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/SoundFileDialog.h"
 #include "dialogs/SoundFileInfo.h"
+#include "layout/JapaneseFont.h"
 #include "model/ClockState.h"
-#include "platform/JapaneseFont.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/TempStore.h"
 

@@ -1,4 +1,4 @@
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeUserMessages.h"
 #include "tests/support/TempStore.h"

@@ -1,6 +1,6 @@
 #include "tools/delete/Main.h"
 
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowButtons.h"
