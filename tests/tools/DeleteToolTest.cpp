@@ -31,7 +31,7 @@ struct Tool {
     FakeSoundPlayer sound;
     FakeUserMessages messages;
     QList<int> ended;
-    Main main{{store.store, sound, messages, [this](int status) { ended << status; }}};
+    kivrdel::Main main{{store.store, sound, messages, [this](int status) { ended << status; }}};
 };
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTextStream>
 
+namespace kivrdel {
+
 namespace {
 
 const QString Caption = QStringLiteral("Ostrand");
@@ -138,3 +140,5 @@ void Main::DeleteAllSettings()
                                       .arg(copy));
     m_endProgram(0);
 }
+
+} // namespace kivrdel
