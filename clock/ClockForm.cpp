@@ -56,18 +56,19 @@ qint32 roundTwips(double twips)
     return static_cast<qint32>(qBound(lo, rounded, hi));
 }
 
-// Sets a label's font. Where the installed face draws its digits wider than
+// The widest text each label shows.
+const QString TimeSample = QStringLiteral("00:00:00");
+const QString DateSample = QStringLiteral("00-00-0000");
+
+// Sets a label's font. Where the installed face draws |sample| wider than
 // the face the layout was made for, the text is condensed to fit the label
 // rather than cut off at both ends.
-void setLabelFont(QLabel *label, float pointSize)
+void setLabelFont(QLabel *label, float pointSize, const QString &sample)
 {
-    const QString sample = label->objectName() == QLatin1String("TimeLBL")
-                               ? QStringLiteral("00:00:00")
-                               : QStringLiteral("00-00-0000");
     label->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), sample, label->width()));
 }
 
-void halveLabel(QLabel *label)
+void halveLabel(QLabel *label, const QString &sample)
 {
     // Every value is halved as a single-precision number; the toolkit then
     // rounds it to whole pixels.
@@ -77,14 +78,14 @@ void halveLabel(QLabel *label)
     const float top = g.top() / 2.0f;
     const float left = g.left() / 2.0f;
     label->setGeometry(qRound(left), qRound(top), qRound(width), qRound(height));
-    setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f);
+    setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f, sample);
 }
 
-void restoreLabel(QLabel *label, QSize size, float pointSize)
+void restoreLabel(QLabel *label, QSize size, float pointSize, const QString &sample)
 {
     const QRect g = label->geometry();
     label->setGeometry(g.left() * 2, g.top() * 2, size.width(), size.height());
-    setLabelFont(label, pointSize);
+    setLabelFont(label, pointSize, sample);
 }
 
 } // namespace
@@ -154,14 +155,14 @@ void ClockForm::createControls()
     TimeLBL->setGeometry(TimeLabelPlace);
     TimeLBL->setAlignment(Qt::AlignCenter);
     TimeLBL->setPalette(yellow);
-    setLabelFont(TimeLBL, TimeFontSize);
+    setLabelFont(TimeLBL, TimeFontSize, TimeSample);
 
     DateLBL = new QLabel(m_client);
     DateLBL->setObjectName(QStringLiteral("DateLBL"));
     DateLBL->setGeometry(DateLabelPlace);
     DateLBL->setAlignment(Qt::AlignCenter);
     DateLBL->setPalette(yellow);
-    setLabelFont(DateLBL, DateFontSizeLaidOut);
+    setLabelFont(DateLBL, DateFontSizeLaidOut, DateSample);
 
     for (int i = 0; i < Pendulum::LampCount; ++i) {
         Lamp *led = m_client->lamp(i);
@@ -387,10 +388,9 @@ void ClockForm::reportStoreProblemAtStart()
                         .arg(m_store.damagedCopy());
         warnOnce(m_toldDamage, text);
     } else {
-        bool once = false;
-        warnOnce(once, QStringLiteral("設定ファイルを読み取れません。"
-                                      "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
-                           .arg(m_store.problem(), location));
+        warnLater(QStringLiteral("設定ファイルを読み取れません。"
+                                 "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
+                      .arg(m_store.problem(), location));
     }
 }
 
@@ -399,6 +399,11 @@ void ClockForm::warnOnce(bool &told, const QString &text)
     if (told)
         return;
     told = true;
+    warnLater(text);
+}
+
+void ClockForm::warnLater(const QString &text)
+{
     // Told after the handler at work has finished, never in its middle.
     QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
 }
@@ -409,8 +414,8 @@ void ClockForm::SetMiniSize()
 {
     setWindowHeightTwips(float(windowHeightTwips()) / 2.0f + float(MiniHeightAllowanceTwips));
     setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
-    halveLabel(TimeLBL);
-    halveLabel(DateLBL);
+    halveLabel(TimeLBL, TimeSample);
+    halveLabel(DateLBL, DateSample);
     for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
@@ -426,8 +431,8 @@ void ClockForm::SetNormalSize()
 {
     setWindowHeightTwips(NormalHeightTwips);
     setWindowWidthTwips(NormalWidthTwips);
-    restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize);
-    restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize);
+    restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize, TimeSample);
+    restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize, DateSample);
     for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);

@@ -142,6 +142,7 @@ private:
     void rememberSaved(const SettingKey &key, bool saved);
     // Shows |text| once, unless |told| says it was shown already.
     void warnOnce(bool &told, const QString &text);
+    void warnLater(const QString &text);
     void tellNoSettingsProgram(const QString &what);
 
     ClockState &m_state;

@@ -504,7 +504,6 @@ void TestClockForm::endings()
 
     if (how == QLatin1String("exit")) {
         // The exit ends the program at once: no closing step saves again.
-        TempStore other;
         f.temp.store.deleteSection(QLatin1StringView("Zantor"));
         form.close();
         QCOMPARE(f.stored("SetPositionTop"), QStringLiteral("<absent>"));
