@@ -9,8 +9,8 @@
 // shows and hides the lamps, each lamp a label that scales the lamp picture.
 // No menu, no settings, no sound; the lamp picture is read the usual way,
 // from the resources by its name.
-#include "clock/Pendulum.h"
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
+#include "model/Pendulum.h"
 
 #include <QApplication>
 #include <QDate>

@@ -8,8 +8,8 @@
 // how far after the whole second the whole-second tick ran (median, max, ms).
 // The first two seconds, with the start-up's own work, are left out.
 #include "clock/ClockForm.h"
-#include "clock/ClockState.h"
 #include "clock/WholeSecondTimer.h"
+#include "model/ClockState.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"

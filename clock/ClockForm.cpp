@@ -1,21 +1,21 @@
 #include "clock/ClockForm.h"
 
 #include "assets/Images.h"
-#include "clock/ClockState.h"
 #include "clock/IconAnimation.h"
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
-#include "clock/Pendulum.h"
 #include "clock/WholeSecondTimer.h"
 #include "clock/WrappingMenuBar.h"
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
+#include "layout/WindowGeometry.h"
+#include "model/ClockState.h"
+#include "model/Pendulum.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"
-#include "platform/WindowGeometry.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
@@ -57,18 +57,19 @@ qint32 roundTwips(double twips)
     return static_cast<qint32>(qBound(lo, rounded, hi));
 }
 
-// Sets a label's font. Where the installed face draws its digits wider than
+// The widest text each label shows.
+const QString TimeSample = QStringLiteral("00:00:00");
+const QString DateSample = QStringLiteral("00-00-0000");
+
+// Sets a label's font. Where the installed face draws |sample| wider than
 // the face the layout was made for, the text is condensed to fit the label
 // rather than cut off at both ends.
-void setLabelFont(QLabel *label, float pointSize)
+void setLabelFont(QLabel *label, float pointSize, const QString &sample)
 {
-    const QString sample = label->objectName() == QLatin1String("TimeLBL")
-                               ? QStringLiteral("00:00:00")
-                               : QStringLiteral("00-00-0000");
     label->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), sample, label->width()));
 }
 
-void halveLabel(QLabel *label)
+void halveLabel(QLabel *label, const QString &sample)
 {
     // Every value is halved as a single-precision number; the toolkit then
     // rounds it to whole pixels.
@@ -78,14 +79,14 @@ void halveLabel(QLabel *label)
     const float top = g.top() / 2.0f;
     const float left = g.left() / 2.0f;
     label->setGeometry(qRound(left), qRound(top), qRound(width), qRound(height));
-    setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f);
+    setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f, sample);
 }
 
-void restoreLabel(QLabel *label, QSize size, float pointSize)
+void restoreLabel(QLabel *label, QSize size, float pointSize, const QString &sample)
 {
     const QRect g = label->geometry();
     label->setGeometry(g.left() * 2, g.top() * 2, size.width(), size.height());
-    setLabelFont(label, pointSize);
+    setLabelFont(label, pointSize, sample);
 }
 
 } // namespace
@@ -112,8 +113,8 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     setWindowIcon(Images::icon());
     createControls();
     createMenus();
-    WindowGeometry::setOuterSize(
-        this, QSizeF(NormalWidthTwips / TwipsPerPixel, NormalHeightTwips / TwipsPerPixel));
+    WindowGeometry::setOuterSize(this, QSizeF(Twips::toPixelsExact(NormalWidthTwips),
+                                              Twips::toPixelsExact(NormalHeightTwips)));
 
     m_store.setFailureHandler([this](SettingsStore::Status, const QString &location) {
         warnOnce(m_toldWriteFailure,
@@ -155,14 +156,14 @@ void ClockForm::createControls()
     TimeLBL->setGeometry(TimeLabelPlace);
     TimeLBL->setAlignment(Qt::AlignCenter);
     TimeLBL->setPalette(yellow);
-    setLabelFont(TimeLBL, TimeFontSize);
+    setLabelFont(TimeLBL, TimeFontSize, TimeSample);
 
     DateLBL = new QLabel(m_client);
     DateLBL->setObjectName(QStringLiteral("DateLBL"));
     DateLBL->setGeometry(DateLabelPlace);
     DateLBL->setAlignment(Qt::AlignCenter);
     DateLBL->setPalette(yellow);
-    setLabelFont(DateLBL, DateFontSizeLaidOut);
+    setLabelFont(DateLBL, DateFontSizeLaidOut, DateSample);
 
     for (int i = 0; i < Pendulum::LampCount; ++i) {
         Lamp *led = m_client->lamp(i);
@@ -267,44 +268,44 @@ void ClockForm::createMenus()
 
 double ClockForm::windowTopTwips() const
 {
-    return pos().y() * double(TwipsPerPixel);
+    return Twips::fromPixels(pos().y());
 }
 
 double ClockForm::windowLeftTwips() const
 {
-    return pos().x() * double(TwipsPerPixel);
+    return Twips::fromPixels(pos().x());
 }
 
 double ClockForm::windowHeightTwips() const
 {
-    return WindowGeometry::outerSize(this).height() * double(TwipsPerPixel);
+    return Twips::fromPixels(WindowGeometry::outerSize(this).height());
 }
 
 double ClockForm::windowWidthTwips() const
 {
-    return WindowGeometry::outerSize(this).width() * double(TwipsPerPixel);
+    return Twips::fromPixels(WindowGeometry::outerSize(this).width());
 }
 
 void ClockForm::setWindowTopTwips(double top)
 {
-    move(x(), qRound(top / TwipsPerPixel));
+    move(x(), qRound(Twips::toPixelsExact(top)));
 }
 
 void ClockForm::setWindowLeftTwips(double left)
 {
-    move(qRound(left / TwipsPerPixel), y());
+    move(qRound(Twips::toPixelsExact(left)), y());
 }
 
 void ClockForm::setWindowHeightTwips(double height)
 {
     WindowGeometry::setOuterSize(
-        this, QSizeF(WindowGeometry::outerSize(this).width(), height / TwipsPerPixel));
+        this, QSizeF(WindowGeometry::outerSize(this).width(), Twips::toPixelsExact(height)));
 }
 
 void ClockForm::setWindowWidthTwips(double width)
 {
     WindowGeometry::setOuterSize(
-        this, QSizeF(width / TwipsPerPixel, WindowGeometry::outerSize(this).height()));
+        this, QSizeF(Twips::toPixelsExact(width), WindowGeometry::outerSize(this).height()));
 }
 
 void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter)
@@ -388,10 +389,9 @@ void ClockForm::reportStoreProblemAtStart()
                         .arg(m_store.damagedCopy());
         warnOnce(m_toldDamage, text);
     } else {
-        bool once = false;
-        warnOnce(once, QStringLiteral("設定ファイルを読み取れません。"
-                                      "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
-                           .arg(m_store.problem(), location));
+        warnLater(QStringLiteral("設定ファイルを読み取れません。"
+                                 "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
+                      .arg(m_store.problem(), location));
     }
 }
 
@@ -400,6 +400,11 @@ void ClockForm::warnOnce(bool &told, const QString &text)
     if (told)
         return;
     told = true;
+    warnLater(text);
+}
+
+void ClockForm::warnLater(const QString &text)
+{
     // A box shown after the window has gone would keep the program from
     // ending (a session's end waits for it): what the last save could not
     // do goes to standard error.
@@ -417,8 +422,8 @@ void ClockForm::SetMiniSize()
 {
     setWindowHeightTwips(float(windowHeightTwips()) / 2.0f + float(MiniHeightAllowanceTwips));
     setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
-    halveLabel(TimeLBL);
-    halveLabel(DateLBL);
+    halveLabel(TimeLBL, TimeSample);
+    halveLabel(DateLBL, DateSample);
     for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
@@ -434,8 +439,8 @@ void ClockForm::SetNormalSize()
 {
     setWindowHeightTwips(NormalHeightTwips);
     setWindowWidthTwips(NormalWidthTwips);
-    restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize);
-    restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize);
+    restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize, TimeSample);
+    restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize, DateSample);
     for (Lamp *led : LEDON) {
         const QRect g = led->geometry();
         led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);

@@ -2,7 +2,7 @@
 
 #include "assets/Images.h"
 #include "clock/Lamp.h"
-#include "platform/Twips.h"
+#include "layout/Twips.h"
 #include "platform/WindowSystem.h"
 
 #include <QIcon>
@@ -45,7 +45,6 @@ public:
         std::function<void()> endProgram = {};
     };
 
-    static constexpr int TwipsPerPixel = Twips::PerPixel;
     static QString caption();
 
     ClockForm(ClockState &state, const Services &services, QWidget *parent = nullptr);
@@ -143,6 +142,7 @@ private:
     void rememberSaved(const SettingKey &key, bool saved);
     // Shows |text| once, unless |told| says it was shown already.
     void warnOnce(bool &told, const QString &text);
+    void warnLater(const QString &text);
     void tellNoSettingsProgram(const QString &what);
 
     ClockState &m_state;

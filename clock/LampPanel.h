@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clock/Lamp.h"
-#include "clock/Pendulum.h"
+#include "model/Pendulum.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,5 +1,5 @@
 #include "clock/ClockForm.h"
-#include "clock/ClockState.h"
+#include "model/ClockState.h"
 #include "platform/Autostart.h"
 #include "platform/CommandLine.h"
 #include "platform/Platform.h"

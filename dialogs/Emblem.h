@@ -1,12 +1,13 @@
 #pragma once
 
-#include "clock/LampStep.h"
+#include "assets/Images.h"
+#include "model/LampStep.h"
 
 // The about box's emblem: eleven frames, one red dot swinging along the arc,
 // forth and back without resting at the ends.
 namespace Emblem {
 
-inline constexpr int FrameCount = 11;
+inline constexpr int FrameCount = Images::FrameCount;
 inline constexpr int FrameSize = 41; // pixels, square; the pictures are stretched to it
 inline constexpr int Interval = 100; // ms
 

@@ -1,11 +1,11 @@
 #include "dialogs/SetLedSpd.h"
 
 #include "assets/Images.h"
-#include "clock/ClockState.h"
-#include "clock/Pendulum.h"
 #include "dialogs/DialogKeys.h"
-#include "platform/JapaneseFont.h"
-#include "platform/Twips.h"
+#include "layout/JapaneseFont.h"
+#include "layout/Twips.h"
+#include "model/ClockState.h"
+#include "model/Pendulum.h"
 #include "platform/WindowButtons.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr QSize ClientSize(3375 / Twips::PerPixel, 1575 / Twips::PerPixel);
-constexpr QPoint LaidOutPlace(3945 / Twips::PerPixel, 2955 / Twips::PerPixel);
+constexpr QSize ClientSize = Twips::size(3375, 1575);
+constexpr QPoint LaidOutPlace = Twips::point(3945, 2955);
 constexpr int SliderLaidOutValue = 20;
 constexpr int SliderLargeChange = 100;
 constexpr qreal ValueFontSize = 15.75;
@@ -123,11 +123,11 @@ void SetLedSpd::createControls()
 void SetLedSpd::formLoad()
 {
     m_state.speedDialogArmed = 0;
-    // Only a stored interval can lie outside the slider's range; the slider
-    // then shows the nearest bound, and the pendulum keeps its speed until a
-    // value is applied.
-    LedSpdScroll->setValue(
-        qBound(Pendulum::MinInterval, m_pendulumTimer.interval(), Pendulum::MaxInterval));
+    // The store keeps a stored interval within the key's range. One the
+    // pendulum was given otherwise shows as the slider's nearest bound (the
+    // slider keeps its value in its range), and the pendulum keeps its speed
+    // until a value is applied.
+    LedSpdScroll->setValue(m_pendulumTimer.interval());
 }
 
 void SetLedSpd::LedSpdScrollChange()

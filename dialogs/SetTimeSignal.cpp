@@ -1,10 +1,10 @@
 #include "dialogs/SetTimeSignal.h"
 
-#include "clock/ClockState.h"
 #include "dialogs/DialogKeys.h"
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
+#include "layout/Twips.h"
+#include "model/ClockState.h"
 #include "platform/SoundPlayer.h"
-#include "platform/Twips.h"
 #include "platform/WindowButtons.h"
 #include "settings/SettingsStore.h"
 
@@ -19,11 +19,8 @@
 
 namespace {
 
-// The window's client area and its place on the screen, in twips.
-constexpr int ClientLeft = 1575;
-constexpr int ClientTop = 2820;
-constexpr int ClientWidth = 3735;
-constexpr int ClientHeight = 2415;
+// The window's client area and its place on the screen.
+constexpr QRect ClientPlace = Twips::rect(1575, 2820, 3735, 2415);
 
 const QString WaveFileTip = QStringLiteral("再生するサウンドファイル名を指定してください");
 
@@ -47,9 +44,8 @@ SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlaye
     // No icon of its own, and not the clock's either, which a dialog would
     // otherwise take from its owner.
     setWindowIcon(QIcon());
-    setGeometry(Twips::toPixels(ClientLeft), Twips::toPixels(ClientTop),
-                Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
-    setFixedSize(Twips::toPixels(ClientWidth), Twips::toPixels(ClientHeight));
+    setGeometry(ClientPlace);
+    setFixedSize(ClientPlace.size());
     // A Japanese proportional face at 9 points, the dialogs' own size.
     setFont(JapaneseFont::label(9));
     createControls();
@@ -61,8 +57,7 @@ void SetTimeSignal::createControls()
 {
     auto place = [](QWidget *w, const char *name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
-        w->setGeometry(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                       Twips::toPixels(height));
+        w->setGeometry(Twips::rect(left, top, width, height));
     };
     auto button = [this, &place](const char *name, const QString &text, int left, int top,
                                  int width, int height, const QString &tip) {

@@ -1,10 +1,10 @@
 #include "dialogs/VersionForm.h"
 
 #include "assets/Images.h"
-#include "clock/ClockState.h"
 #include "dialogs/Emblem.h"
-#include "platform/JapaneseFont.h"
-#include "platform/Twips.h"
+#include "layout/JapaneseFont.h"
+#include "layout/Twips.h"
+#include "model/ClockState.h"
 #include "platform/WindowButtons.h"
 
 #include <QHideEvent>
@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr QSize ClientSize(3600 / Twips::PerPixel, 3375 / Twips::PerPixel);
-constexpr QPoint LaidOutPlace(1935 / Twips::PerPixel, 1770 / Twips::PerPixel);
+constexpr QSize ClientSize = Twips::size(3600, 3375);
+constexpr QPoint LaidOutPlace = Twips::point(1935, 1770);
 constexpr QColor LightGreen(192, 255, 192);
 // The texts without a size of their own use the box's 9-point face.
 constexpr qreal BoxFontSize = 9;

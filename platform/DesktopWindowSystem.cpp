@@ -1,6 +1,6 @@
 #include "platform/DesktopWindowSystem.h"
 
-#include "platform/WindowGeometry.h"
+#include "layout/WindowGeometry.h"
 
 #include <QGuiApplication>
 #include <QProcess>

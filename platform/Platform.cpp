@@ -1,6 +1,6 @@
 #include "platform/Platform.h"
 
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -9,8 +9,8 @@ constexpr std::size_t QueueSamples = 1 << 17;
 
 } // namespace
 
-Playback::Playback(QByteArray path)
-    : path(std::move(path))
+Playback::Playback(QByteArray file)
+    : path(std::move(file))
 {}
 
 void Playback::cancel()

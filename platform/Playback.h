@@ -17,7 +17,7 @@
 // both and takes no more samples.
 class Playback {
 public:
-    explicit Playback(QByteArray path);
+    explicit Playback(QByteArray file);
 
     const QByteArray path; // in the file system's encoding
 

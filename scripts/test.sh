@@ -3,6 +3,7 @@
 # every test. Display and sound tests start their own Xvfb and sound server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/build.sh"
+# CI builds with warnings as errors.
+bash "$root/scripts/build.sh" -DVELMORA_WERROR=ON
 cd "$root/build"
 ctest --output-on-failure --parallel "$(nproc)"

@@ -93,7 +93,7 @@ QString decode(QByteArrayView raw)
         const char c = inner[i + 1];
         qsizetype next = i + 2;
         if (const char simple = simpleEscape(c)) {
-            result += QChar(simple);
+            result += QLatin1Char(simple);
         } else if (c == 'x') {
             char16_t code = 0;
             while (next < inner.size() && next < i + 6 && hexDigit(inner[next]) >= 0)

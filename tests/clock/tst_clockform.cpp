@@ -3,7 +3,7 @@
 #include "assets/Images.h"
 #include "clock/WholeSecondTimer.h"
 #include "dialogs/SetLedSpd.h"
-#include "platform/WindowGeometry.h"
+#include "layout/WindowGeometry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -504,7 +504,6 @@ void TestClockForm::endings()
 
     if (how == QLatin1String("exit")) {
         // The exit ends the program at once: no closing step saves again.
-        TempStore other;
         f.temp.store.deleteSection(QLatin1StringView("Zantor"));
         form.close();
         QCOMPARE(f.stored("SetPositionTop"), QStringLiteral("<absent>"));

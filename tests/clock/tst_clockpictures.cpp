@@ -9,7 +9,7 @@
 // writes them instead of comparing.
 #include "tests/support/ClockFixture.h"
 
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
 
 #include <QApplication>
 #include <QDir>

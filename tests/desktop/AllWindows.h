@@ -50,8 +50,8 @@ struct AllWindows {
         if (name == u"SoundFileDialog")
             return std::make_unique<SoundFileDialog>(clock.sound);
         if (name == u"KivRDel Main")
-            return std::make_unique<Main>(
-                Main::Services{clock.temp.store, clock.sound, clock.messages, [](int) {}});
+            return std::make_unique<kivrdel::Main>(
+                kivrdel::Main::Services{clock.temp.store, clock.sound, clock.messages, [](int) {}});
         return nullptr;
     }
 

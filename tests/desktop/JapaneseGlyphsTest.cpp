@@ -1,4 +1,4 @@
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
 #include "platform/Platform.h"
 #include "tests/desktop/AllWindows.h"
 

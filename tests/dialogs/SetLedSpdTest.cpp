@@ -1,5 +1,5 @@
 #include "dialogs/SetLedSpd.h"
-#include "clock/ClockState.h"
+#include "model/ClockState.h"
 #include "tests/support/TempStore.h"
 
 #include <QLabel>

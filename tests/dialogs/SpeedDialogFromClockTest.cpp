@@ -1,6 +1,6 @@
 #include "clock/ClockForm.h"
-#include "clock/ClockState.h"
 #include "dialogs/SetLedSpd.h"
+#include "model/ClockState.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeTimeSource.h"
 #include "tests/support/FakeUserMessages.h"

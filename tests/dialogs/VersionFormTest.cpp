@@ -1,7 +1,7 @@
 #include "dialogs/VersionForm.h"
 #include "assets/Images.h"
-#include "clock/ClockState.h"
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
+#include "model/ClockState.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -84,7 +84,7 @@ class WindowManagerTest : public QObject {
                                      m_clock.form.get());
         if (name == u"VersionForm")
             return new VersionForm(m_clock.state, m_clock.form.get());
-        return new Main({m_clock.temp.store, m_clock.sound, m_clock.messages, [](int) {}});
+        return new kivrdel::Main({m_clock.temp.store, m_clock.sound, m_clock.messages, [](int) {}});
     }
 
 private slots:

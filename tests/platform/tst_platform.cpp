@@ -1,5 +1,5 @@
+#include "layout/WindowGeometry.h"
 #include "platform/Platform.h"
-#include "platform/WindowGeometry.h"
 
 #include <QMainWindow>
 #include <QMenuBar>

@@ -167,7 +167,8 @@ int reader(SettingsStore &store, int ms, const QStringList &ids)
         if (store.check() != SettingsStore::Status::Ok)
             t.error(QStringLiteral("store did not parse"));
         for (const QString &id : ids) {
-            for (const QString &key : {QStringLiteral("Top") + id, QStringLiteral("Left") + id}) {
+            for (const QString &key :
+                 QStringList{QStringLiteral("Top") + id, QStringLiteral("Left") + id}) {
                 const QString text =
                     store.readSetting(App, QStringLiteral("Zantor"), key, QStringLiteral("0"));
                 bool isNumber = false;

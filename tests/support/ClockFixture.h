@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clock/ClockForm.h"
-#include "clock/ClockState.h"
+#include "model/ClockState.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeTimeSource.h"
 #include "tests/support/FakeUserMessages.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WindowGeometry.h"
+#include "layout/WindowGeometry.h"
 #include "platform/WindowSystem.h"
 
 #include <QStringList>

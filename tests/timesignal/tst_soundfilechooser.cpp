@@ -1,9 +1,9 @@
-#include "clock/ClockState.h"
 #include "dialogs/ClockModule.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/SoundFileDialog.h"
 #include "dialogs/SoundFileInfo.h"
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
+#include "model/ClockState.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/TempStore.h"
 

@@ -1,4 +1,4 @@
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeUserMessages.h"
 #include "tests/support/TempStore.h"
@@ -31,7 +31,7 @@ struct Tool {
     FakeSoundPlayer sound;
     FakeUserMessages messages;
     QList<int> ended;
-    Main main{{store.store, sound, messages, [this](int status) { ended << status; }}};
+    kivrdel::Main main{{store.store, sound, messages, [this](int status) { ended << status; }}};
 };
 
 } // namespace

@@ -11,7 +11,7 @@
 int main(int argc, char *argv[])
 {
     CommandLine commandLine(
-        ProgramInfo::Name, ProgramInfo::Version,
+        kivrdel::ProgramInfo::Name, kivrdel::ProgramInfo::Version,
         QStringLiteral("Deletes every stored setting of the Velmora clock, those of the current\n"
                        "version and those of version 1.07, after one yes/no question. The\n"
                        "settings are in $XDG_CONFIG_HOME/Hoskel.conf."));
@@ -20,9 +20,9 @@ int main(int argc, char *argv[])
 
     Platform::choosePlatformPlugin();
     QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
-    QApplication::setApplicationName(ProgramInfo::Name);
-    QApplication::setApplicationVersion(ProgramInfo::Version);
-    app.setProperty("applicationDescription", ProgramInfo::Description);
+    QApplication::setApplicationName(kivrdel::ProgramInfo::Name);
+    QApplication::setApplicationVersion(kivrdel::ProgramInfo::Version);
+    app.setProperty("applicationDescription", kivrdel::ProgramInfo::Description);
 
     Platform::useJapaneseTexts(app);
 
@@ -30,7 +30,7 @@ int main(int argc, char *argv[])
     const auto sound = createSoundPlayer();
     const auto messages = createUserMessages();
 
-    Main form({store, *sound, *messages, {}});
+    kivrdel::Main form({store, *sound, *messages, {}});
     form.formLoad();
     form.move(102, 102);
     form.show();

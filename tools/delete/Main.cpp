@@ -1,6 +1,6 @@
 #include "tools/delete/Main.h"
 
-#include "platform/JapaneseFont.h"
+#include "layout/JapaneseFont.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowButtons.h"
@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextStream>
+
+namespace kivrdel {
 
 namespace {
 
@@ -138,3 +140,5 @@ void Main::DeleteAllSettings()
                                       .arg(copy));
     m_endProgram(0);
 }
+
+} // namespace kivrdel

@@ -9,6 +9,8 @@ class SettingsStore;
 class SoundPlayer;
 class UserMessages;
 
+namespace kivrdel {
+
 // The delete tool's only window: one question, "はい" removes every stored
 // setting of the clock (both layouts), "いいえ" leaves them alone.
 class Main : public QWidget {
@@ -55,3 +57,5 @@ private:
     UserMessages &m_messages;
     std::function<void(int)> m_endProgram;
 };
+
+} // namespace kivrdel

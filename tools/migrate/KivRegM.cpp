@@ -13,9 +13,9 @@ namespace {
 
 void describe(QCoreApplication &app)
 {
-    QCoreApplication::setApplicationName(ProgramInfo::Name);
-    QCoreApplication::setApplicationVersion(ProgramInfo::Version);
-    app.setProperty("applicationDescription", ProgramInfo::Description);
+    QCoreApplication::setApplicationName(kivregm::ProgramInfo::Name);
+    QCoreApplication::setApplicationVersion(kivregm::ProgramInfo::Version);
+    app.setProperty("applicationDescription", kivregm::ProgramInfo::Description);
 }
 
 // Whether a message box can be shown at all: the tool also runs where there
@@ -34,7 +34,7 @@ bool displayAvailable()
 int main(int argc, char *argv[])
 {
     CommandLine commandLine(
-        ProgramInfo::Name, ProgramInfo::Version,
+        kivregm::ProgramInfo::Name, kivregm::ProgramInfo::Version,
         QStringLiteral("Carries the settings of Velmora 1.07 over into those of the current\n"
                        "version, once, and removes the old ones; does nothing when there are\n"
                        "none. Prints nothing when it succeeds. The settings are in\n"
@@ -50,11 +50,11 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         describe(app);
         SettingsStore store;
-        Main form(store);
+        kivregm::Main form(store);
         if (form.formLoad()) {
             // Nothing to see, except where a damaged file was kept.
             if (!store.damagedCopy().isEmpty())
-                QTextStream(stderr) << ProgramInfo::Name << ": "
+                QTextStream(stderr) << kivregm::ProgramInfo::Name << ": "
                                     << QStringLiteral("設定ファイルの一部を読み取れなかったため、"
                                                       "元のファイルを %1 に残しました。")
                                            .arg(store.damagedCopy())
@@ -64,13 +64,13 @@ int main(int argc, char *argv[])
         failure = form.failure();
     }
 
-    QTextStream(stderr) << ProgramInfo::Name << ": " << failure << Qt::endl;
+    QTextStream(stderr) << kivregm::ProgramInfo::Name << ": " << failure << Qt::endl;
     if (displayAvailable()) {
         Platform::choosePlatformPlugin();
         QApplication app(argc, argv);
         describe(app);
         Platform::useJapaneseTexts(app);
-        createUserMessages()->warn(nullptr, ProgramInfo::Caption, failure);
+        createUserMessages()->warn(nullptr, kivregm::ProgramInfo::Caption, failure);
     }
     return 1;
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <utility>
 
+namespace kivregm {
+
 namespace {
 
 const QString Marker = QStringLiteral("Yes");
@@ -68,3 +70,5 @@ bool Main::fail(const QString &what, SettingsStore::Status status)
                     .arg(what, reason, m_store.location());
     return false;
 }
+
+} // namespace kivregm

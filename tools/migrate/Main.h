@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace kivregm {
+
 // The migration tool's form. It is never shown and has no widgets: its load
 // step carries the settings of version 1.07 over into the current layout, and
 // the program ends.
@@ -29,3 +31,5 @@ private:
     SettingsStore &m_store;
     QString m_failure;
 };
+
+} // namespace kivregm

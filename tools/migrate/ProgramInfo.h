@@ -4,7 +4,7 @@
 #include <QString>
 
 // What the migration tool says about itself.
-namespace ProgramInfo {
+namespace kivregm::ProgramInfo {
 
 inline constexpr QLatin1StringView Name{"KivRegM"};
 inline constexpr QLatin1StringView Version{"1.00"};
@@ -12,4 +12,4 @@ inline const QString Description = QStringLiteral("Ver1.07のデーターが無�
 // The caption of its window, which is never shown; used for its one message.
 inline const QString Caption = QStringLiteral("レジストリ移行");
 
-} // namespace ProgramInfo
+} // namespace kivregm::ProgramInfo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingKey.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -19,8 +21,8 @@ struct ClockState {
     qint16 sizeMode = 0; // 0 normal layout, 1 mini layout
 
     // Pendulum.
-    qint16 ledInterval = 83; // ms
-    qint16 pendulumStep = 0; // the step the next tick runs, 0 to 19
+    qint16 ledInterval = Keys::KivInterval.numberDefault; // ms
+    qint16 pendulumStep = 0;                              // the step the next tick runs, 0 to 19
 
     // Hourly time signal.
     qint16 soundMode = 0;

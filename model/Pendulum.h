@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clock/LampStep.h"
+#include "model/LampStep.h"
 #include "settings/SettingKey.h"
 
 #include <QPoint>

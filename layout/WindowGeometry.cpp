@@ -1,4 +1,4 @@
-#include "platform/WindowGeometry.h"
+#include "layout/WindowGeometry.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
