@@ -177,14 +177,14 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
 
     void startStream()
     {
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, uint32_t(current->sampleRate()),
-                            uint8_t(current->channels())};
+        pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, uint32_t(current->sampleRate()),
+                                    uint8_t(current->channels())};
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+        pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX);
         pa_proplist *props = pa_proplist_new();
         pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
         pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, current->path.constData());
-        stream = pa_stream_new_with_proplist(context, "Zantor", &spec, &map, props);
+        stream = pa_stream_new_with_proplist(context, "Zantor", &sampleFormat, &map, props);
         pa_proplist_free(props);
         if (!stream) {
             handedOn = true; // nothing to play it with
@@ -194,7 +194,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         pa_stream_set_write_callback(stream, &Loop::onWritable, this);
         pa_buffer_attr buffer;
         buffer.maxlength = uint32_t(-1);
-        buffer.tlength = uint32_t(pa_usec_to_bytes(StreamBufferUs, &spec));
+        buffer.tlength = uint32_t(pa_usec_to_bytes(StreamBufferUs, &sampleFormat));
         buffer.prebuf = uint32_t(-1);
         buffer.minreq = uint32_t(-1);
         buffer.fragsize = uint32_t(-1);
