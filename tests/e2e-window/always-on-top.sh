@@ -13,8 +13,7 @@
 set -euo pipefail
 zantor=$1
 here=$(cd "$(dirname "$0")" && pwd)
-# In a sanitizer build, leaks of system libraries are not the clock's.
-export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+. "$here/common.sh"
 
 tmp=$(mktemp -d)
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
@@ -23,10 +22,7 @@ conf=$XDG_CONFIG_HOME/Hoskel.conf
 pid=
 other=
 cleanup() {
-    for p in $pid $other; do
-        kill "$p" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
+    end_processes $pid $other
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -38,16 +34,6 @@ fail() {
     echo "--- display $DISPLAY; the clock is $(kill -0 "$pid" 2>/dev/null && echo running || echo gone)" >&2
     xwininfo -root -children 2>&1 | head -n 20 >&2 || true
     exit 1
-}
-
-# within SECONDS COMMAND...: COMMAND until it succeeds, at most SECONDS long.
-within() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
 }
 
 # The value of KEY in the store's [Zantor] group, empty when absent.

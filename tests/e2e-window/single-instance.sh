@@ -7,7 +7,7 @@
 set -euo pipefail
 zantor=$1
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+. "$here/common.sh"
 title='Ｖｅｌｍｏｒａ'
 
 tmp=$(mktemp -d)
@@ -16,10 +16,7 @@ mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$tmp/other"
 first=
 third=
 cleanup() {
-    for p in $first $third; do
-        kill "$p" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
+    end_processes $first $third
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -30,14 +27,6 @@ fail() {
         cat "$log" >&2
     done
     exit 1
-}
-within() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
 }
 clocks() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l; }
 clocks_are() { [ "$(clocks)" = "$1" ]; }

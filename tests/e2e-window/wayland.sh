@@ -9,7 +9,7 @@
 set -euo pipefail
 zantor=$1
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+. "$here/common.sh"
 title='Ｖｅｌｍｏｒａ'
 app_id=org.velmora.Zantor
 
@@ -18,10 +18,7 @@ chmod 700 "$tmp"
 weston=
 clock=
 cleanup() {
-    for p in $clock $weston; do
-        kill "$p" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
+    end_processes $clock $weston
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -33,15 +30,6 @@ fail() {
     done
     exit 1
 }
-within() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
-
 # start_weston NAME [--xwayland]: a headless compositor on its own socket.
 start_weston() {
     local name=$1
