@@ -1,5 +1,6 @@
 #include "platform/X11Lamps.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtEndian>
@@ -81,10 +82,20 @@ X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_
     , m_black(screen.black_pixel)
     , m_depth(screen.root_depth)
     , m_picture(std::move(picture))
-{}
+{
+    // Switched lamps are sent when the event loop is about to wait: one
+    // write to the server for both lamps of a step.
+    m_flushing = QObject::connect(QAbstractEventDispatcher::instance(),
+                                  &QAbstractEventDispatcher::aboutToBlock, [this] {
+                                      if (m_unsent)
+                                          xcb_flush(m_connection);
+                                      m_unsent = false;
+                                  });
+}
 
 X11Lamps::~X11Lamps()
 {
+    QObject::disconnect(m_flushing);
     for (const Window &window : m_windows) {
         if (window.id)
             xcb_destroy_window(m_connection, window.id);
@@ -177,7 +188,7 @@ void X11Lamps::setLit(int lamp, bool lit)
     if (!window.id)
         return;
     paint(window);
-    xcb_flush(m_connection);
+    m_unsent = true;
 }
 
 void X11Lamps::setShown(bool shown)

@@ -2,6 +2,7 @@
 
 #include "platform/ServerLamps.h"
 
+#include <QObject>
 #include <xcb/xcb.h>
 
 #include <vector>
@@ -46,4 +47,6 @@ private:
     std::vector<Window> m_windows;
     std::vector<Pixmap> m_pixmaps;
     bool m_shown = true;
+    bool m_unsent = false;
+    QMetaObject::Connection m_flushing;
 };
