@@ -52,7 +52,8 @@ const xcb_screen_t *usableScreen(xcb_connection_t *connection, xcb_window_t root
 std::unique_ptr<X11Lamps> X11Lamps::create(QWidget &window, int count, Picture picture)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || !window.internalWinId())
+    // Places are in the window's own pixels: a scaled window paints instead.
+    if (!x11 || !x11->connection() || !window.internalWinId() || window.devicePixelRatioF() != 1.0)
         return nullptr;
     xcb_connection_t *connection = x11->connection();
     const auto parent = static_cast<xcb_window_t>(window.internalWinId());
