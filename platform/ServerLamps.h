@@ -27,7 +27,8 @@ public:
     // shows nothing.
     virtual void setPlace(int lamp, const QRect &place) = 0;
     virtual void setLit(int lamp, bool lit) = 0;
-    // Shows or hides all lamps, as their panel is shown or hidden.
+    // Shows or hides all lamps, as their panel is shown or hidden or their
+    // window minimized; hidden lamps cost the server nothing when switched.
     virtual void setShown(bool shown) = 0;
     // The window they were in is gone, and its lamps with it.
     virtual void release() = 0;

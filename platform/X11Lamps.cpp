@@ -186,7 +186,8 @@ void X11Lamps::setLit(int lamp, bool lit)
     if (lit == window.lit)
         return;
     window.lit = lit;
-    if (!window.id)
+    // A minimized window's lamps are brought up to date when it shows.
+    if (!window.id || !m_shown)
         return;
     paint(window);
     m_unsent = true;
@@ -200,10 +201,12 @@ void X11Lamps::setShown(bool shown)
     for (const Window &window : m_windows) {
         if (!window.id || window.place.isEmpty())
             continue;
-        if (shown)
+        if (shown) {
+            paint(window);
             xcb_map_window(m_connection, window.id);
-        else
+        } else {
             xcb_unmap_window(m_connection, window.id);
+        }
     }
     xcb_flush(m_connection);
 }
