@@ -6,11 +6,9 @@ void Lamp::setGeometry(const QRect &place)
 {
     if (place == m_place)
         return;
-    if (m_lit)
-        m_panel.update(m_place);
+    const QRect from = m_place;
     m_place = place;
-    if (m_lit)
-        m_panel.update(m_place);
+    m_panel.lampMoved(*this, from);
 }
 
 void Lamp::setVisible(bool lit)
@@ -18,5 +16,5 @@ void Lamp::setVisible(bool lit)
     if (lit == m_lit)
         return;
     m_lit = lit;
-    m_panel.update(m_place);
+    m_panel.lampSwitched(*this);
 }

@@ -1,5 +1,6 @@
 #include "platform/AlsaOutput.h"
 
+#include "platform/LoadedLibrary.h"
 #include "platform/Playback.h"
 
 #include <alsa/asoundlib.h>
@@ -8,22 +9,42 @@
 
 namespace {
 
+// clang-format off
+#define ALSA_FUNCTIONS(F) \
+    F(snd_pcm_close) \
+    F(snd_pcm_drain) \
+    F(snd_pcm_drop) \
+    F(snd_pcm_nonblock) \
+    F(snd_pcm_open) \
+    F(snd_pcm_recover) \
+    F(snd_pcm_set_params) \
+    F(snd_pcm_writei)
+// clang-format on
+VELMORA_LOADED_LIBRARY(Alsa, "libasound.so.2", ALSA_FUNCTIONS)
+#undef ALSA_FUNCTIONS
+
+} // namespace
+
+namespace {
+
 // What the device keeps buffered, in microseconds.
 constexpr unsigned DeviceBufferUs = 100000;
 
 void play(const std::shared_ptr<Playback> &playback)
 {
+    if (!Alsa::load())
+        return;
     snd_pcm_t *pcm = nullptr;
     // A busy device fails the open instead of holding it.
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (Alsa::snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return;
     const int channels = playback->channels();
     const int rate = playback->sampleRate();
-    if (snd_pcm_nonblock(pcm, 0) < 0
-        || snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED,
-                              unsigned(channels), unsigned(rate), 1, DeviceBufferUs)
+    if (Alsa::snd_pcm_nonblock(pcm, 0) < 0
+        || Alsa::snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                    unsigned(channels), unsigned(rate), 1, DeviceBufferUs)
                < 0) {
-        snd_pcm_close(pcm);
+        Alsa::snd_pcm_close(pcm);
         return;
     }
     const std::size_t blockFrames = std::size_t(rate / 50 + 1);
@@ -32,9 +53,9 @@ void play(const std::shared_ptr<Playback> &playback)
         const float *from = block.data();
         snd_pcm_uframes_t left = frames;
         while (left > 0 && !playback->isCancelled()) {
-            const snd_pcm_sframes_t written = snd_pcm_writei(pcm, from, left);
+            const snd_pcm_sframes_t written = Alsa::snd_pcm_writei(pcm, from, left);
             if (written < 0) {
-                if (snd_pcm_recover(pcm, int(written), 1) < 0)
+                if (Alsa::snd_pcm_recover(pcm, int(written), 1) < 0)
                     break;
                 continue;
             }
@@ -45,10 +66,10 @@ void play(const std::shared_ptr<Playback> &playback)
             break;
     }
     if (playback->isCancelled())
-        snd_pcm_drop(pcm);
+        Alsa::snd_pcm_drop(pcm);
     else
-        snd_pcm_drain(pcm);
-    snd_pcm_close(pcm);
+        Alsa::snd_pcm_drain(pcm);
+    Alsa::snd_pcm_close(pcm);
 }
 
 } // namespace

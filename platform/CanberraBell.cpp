@@ -1,5 +1,6 @@
 #include "platform/CanberraBell.h"
 
+#include "platform/LoadedLibrary.h"
 #include "platform/Playback.h"
 
 #include <QDir>
@@ -12,6 +13,22 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+
+namespace {
+
+// clang-format off
+#define CANBERRA_FUNCTIONS(F) \
+    F(ca_context_cancel) \
+    F(ca_context_change_props) \
+    F(ca_context_create) \
+    F(ca_context_destroy) \
+    F(ca_context_open) \
+    F(ca_context_play)
+// clang-format on
+VELMORA_LOADED_LIBRARY(Canberra, "libcanberra.so.0", CANBERRA_FUNCTIONS)
+#undef CANBERRA_FUNCTIONS
+
+} // namespace
 
 static void initSounds()
 {
@@ -77,13 +94,15 @@ struct CanberraBell::Worker {
     {
         if (context)
             return true;
-        if (ca_context_create(&context) != CA_SUCCESS) {
+        if (!Canberra::load())
+            return false;
+        if (Canberra::ca_context_create(&context) != CA_SUCCESS) {
             context = nullptr;
             return false;
         }
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Zantor", CA_PROP_APPLICATION_ID,
-                                "Zantor", nullptr);
-        if (ca_context_open(context) != CA_SUCCESS) {
+        Canberra::ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Zantor",
+                                          CA_PROP_APPLICATION_ID, "Zantor", nullptr);
+        if (Canberra::ca_context_open(context) != CA_SUCCESS) {
             close();
             return false;
         }
@@ -93,7 +112,7 @@ struct CanberraBell::Worker {
     void close()
     {
         if (context)
-            ca_context_destroy(context);
+            Canberra::ca_context_destroy(context);
         context = nullptr;
     }
 
@@ -117,8 +136,8 @@ struct CanberraBell::Worker {
     void ring(uint32_t id)
     {
         const int result = withContext([&] {
-            return ca_context_play(context, id, CA_PROP_EVENT_ID, BellEvent,
-                                   CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+            return Canberra::ca_context_play(context, id, CA_PROP_EVENT_ID, BellEvent,
+                                             CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
         });
         if (result != CA_ERROR_NOTFOUND)
             return;
@@ -126,8 +145,8 @@ struct CanberraBell::Worker {
         if (own.isEmpty())
             return;
         withContext([&] {
-            return ca_context_play(context, id, CA_PROP_MEDIA_FILENAME, own.constData(),
-                                   CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
+            return Canberra::ca_context_play(context, id, CA_PROP_MEDIA_FILENAME, own.constData(),
+                                             CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
         });
     }
 
@@ -151,7 +170,7 @@ struct CanberraBell::Worker {
     {
         const auto id = uint32_t(request.slot);
         if (context)
-            ca_context_cancel(context, id);
+            Canberra::ca_context_cancel(context, id);
         if (request.kind == Request::Ring && !(request.instead && request.instead->isCancelled()))
             ring(id);
     }

@@ -1,6 +1,7 @@
 #include "platform/PulseOutput.h"
 
 #include "platform/AlsaOutput.h"
+#include "platform/LoadedLibrary.h"
 #include "platform/Playback.h"
 
 #include <chrono>
@@ -10,6 +11,43 @@
 #include <thread>
 
 namespace {
+
+// clang-format off
+#define PULSE_FUNCTIONS(F) \
+    F(pa_channel_map_init_extend) \
+    F(pa_context_connect) \
+    F(pa_context_disconnect) \
+    F(pa_context_get_state) \
+    F(pa_context_new_with_proplist) \
+    F(pa_context_set_state_callback) \
+    F(pa_context_unref) \
+    F(pa_gettimeofday) \
+    F(pa_mainloop_free) \
+    F(pa_mainloop_get_api) \
+    F(pa_mainloop_iterate) \
+    F(pa_mainloop_new) \
+    F(pa_mainloop_wakeup) \
+    F(pa_operation_unref) \
+    F(pa_proplist_free) \
+    F(pa_proplist_new) \
+    F(pa_proplist_sets) \
+    F(pa_stream_begin_write) \
+    F(pa_stream_cancel_write) \
+    F(pa_stream_connect_playback) \
+    F(pa_stream_disconnect) \
+    F(pa_stream_drain) \
+    F(pa_stream_get_state) \
+    F(pa_stream_new_with_proplist) \
+    F(pa_stream_set_state_callback) \
+    F(pa_stream_set_write_callback) \
+    F(pa_stream_unref) \
+    F(pa_stream_writable_size) \
+    F(pa_stream_write) \
+    F(pa_timeval_add) \
+    F(pa_usec_to_bytes)
+// clang-format on
+VELMORA_LOADED_LIBRARY(Pulse, "libpulse.so.0", PULSE_FUNCTIONS)
+#undef PULSE_FUNCTIONS
 
 // A connection that has not come up by then counts as no server.
 constexpr pa_usec_t ConnectTimeoutUs = 2 * PA_USEC_PER_SEC;
@@ -23,7 +61,7 @@ constexpr pa_usec_t StreamBufferUs = 50 * PA_USEC_PER_MSEC;
 struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     enum class Server { None, Connecting, Ready, Failed };
 
-    pa_mainloop *mainloop = pa_mainloop_new();
+    pa_mainloop *mainloop = Pulse::pa_mainloop_new();
 
     // Requests, from other threads.
     std::mutex mutex;
@@ -41,9 +79,9 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     bool draining = false;
     bool handedOn = false; // current went to ALSA
 
-    ~Loop() { pa_mainloop_free(mainloop); }
+    ~Loop() { Pulse::pa_mainloop_free(mainloop); }
 
-    void wake() { pa_mainloop_wakeup(mainloop); }
+    void wake() { Pulse::pa_mainloop_wakeup(mainloop); }
 
     void run()
     {
@@ -56,7 +94,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
                 next = wanted;
             }
             follow(next);
-            if (pa_mainloop_iterate(mainloop, 1, nullptr) < 0)
+            if (Pulse::pa_mainloop_iterate(mainloop, 1, nullptr) < 0)
                 break;
         }
         endStream();
@@ -73,28 +111,29 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     void connect()
     {
         disconnect();
-        pa_proplist *props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Zantor");
-        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "Zantor");
-        context = pa_context_new_with_proplist(pa_mainloop_get_api(mainloop), "Zantor", props);
-        pa_proplist_free(props);
+        pa_proplist *props = Pulse::pa_proplist_new();
+        Pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Zantor");
+        Pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "Zantor");
+        context = Pulse::pa_context_new_with_proplist(Pulse::pa_mainloop_get_api(mainloop),
+                                                      "Zantor", props);
+        Pulse::pa_proplist_free(props);
         if (!context) {
             server = Server::Failed;
             return;
         }
-        pa_context_set_state_callback(context, &Loop::onContextState, this);
+        Pulse::pa_context_set_state_callback(context, &Loop::onContextState, this);
         server = Server::Connecting;
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (Pulse::pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             disconnect();
             server = Server::Failed;
             return;
         }
-        connectTimeout = pa_mainloop_get_api(mainloop)->time_new(
-            pa_mainloop_get_api(mainloop), nullptr, &Loop::onConnectTimeout, this);
+        connectTimeout = Pulse::pa_mainloop_get_api(mainloop)->time_new(
+            Pulse::pa_mainloop_get_api(mainloop), nullptr, &Loop::onConnectTimeout, this);
         struct timeval deadline {};
-        pa_gettimeofday(&deadline);
-        pa_timeval_add(&deadline, ConnectTimeoutUs);
-        pa_mainloop_get_api(mainloop)->time_restart(connectTimeout, &deadline);
+        Pulse::pa_gettimeofday(&deadline);
+        Pulse::pa_timeval_add(&deadline, ConnectTimeoutUs);
+        Pulse::pa_mainloop_get_api(mainloop)->time_restart(connectTimeout, &deadline);
     }
 
     void disconnect()
@@ -102,9 +141,9 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         endStream();
         stopConnectTimeout();
         if (context) {
-            pa_context_set_state_callback(context, nullptr, nullptr);
-            pa_context_disconnect(context);
-            pa_context_unref(context);
+            Pulse::pa_context_set_state_callback(context, nullptr, nullptr);
+            Pulse::pa_context_disconnect(context);
+            Pulse::pa_context_unref(context);
         }
         context = nullptr;
         server = Server::None;
@@ -113,14 +152,14 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     void stopConnectTimeout()
     {
         if (connectTimeout)
-            pa_mainloop_get_api(mainloop)->time_free(connectTimeout);
+            Pulse::pa_mainloop_get_api(mainloop)->time_free(connectTimeout);
         connectTimeout = nullptr;
     }
 
     static void onContextState(pa_context *context, void *userdata)
     {
         auto *loop = static_cast<Loop *>(userdata);
-        switch (pa_context_get_state(context)) {
+        switch (Pulse::pa_context_get_state(context)) {
         case PA_CONTEXT_READY:
             loop->stopConnectTimeout();
             loop->server = Server::Ready;
@@ -180,27 +219,27 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, uint32_t(current->sampleRate()),
                                     uint8_t(current->channels())};
         pa_channel_map map;
-        pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX);
-        pa_proplist *props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
-        pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, current->path.constData());
-        stream = pa_stream_new_with_proplist(context, "Zantor", &sampleFormat, &map, props);
-        pa_proplist_free(props);
+        Pulse::pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX);
+        pa_proplist *props = Pulse::pa_proplist_new();
+        Pulse::pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
+        Pulse::pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, current->path.constData());
+        stream = Pulse::pa_stream_new_with_proplist(context, "Zantor", &sampleFormat, &map, props);
+        Pulse::pa_proplist_free(props);
         if (!stream) {
             handedOn = true; // nothing to play it with
             return;
         }
-        pa_stream_set_state_callback(stream, &Loop::onStreamState, this);
-        pa_stream_set_write_callback(stream, &Loop::onWritable, this);
+        Pulse::pa_stream_set_state_callback(stream, &Loop::onStreamState, this);
+        Pulse::pa_stream_set_write_callback(stream, &Loop::onWritable, this);
         pa_buffer_attr buffer;
         buffer.maxlength = uint32_t(-1);
-        buffer.tlength = uint32_t(pa_usec_to_bytes(StreamBufferUs, &sampleFormat));
+        buffer.tlength = uint32_t(Pulse::pa_usec_to_bytes(StreamBufferUs, &sampleFormat));
         buffer.prebuf = uint32_t(-1);
         buffer.minreq = uint32_t(-1);
         buffer.fragsize = uint32_t(-1);
         draining = false;
-        if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                       nullptr)
+        if (Pulse::pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY,
+                                              nullptr, nullptr)
             < 0) {
             endStream();
             handedOn = true;
@@ -211,10 +250,10 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     {
         if (!stream)
             return;
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        Pulse::pa_stream_set_state_callback(stream, nullptr, nullptr);
+        Pulse::pa_stream_set_write_callback(stream, nullptr, nullptr);
+        Pulse::pa_stream_disconnect(stream);
+        Pulse::pa_stream_unref(stream);
         stream = nullptr;
         // A playback that had its stream is over.
         handedOn = true;
@@ -223,7 +262,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     static void onStreamState(pa_stream *stream, void *userdata)
     {
         auto *loop = static_cast<Loop *>(userdata);
-        switch (pa_stream_get_state(stream)) {
+        switch (Pulse::pa_stream_get_state(stream)) {
         case PA_STREAM_READY:
             loop->pump();
             break;
@@ -245,29 +284,29 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     // the file lets the stream play out, then ends it.
     void pump()
     {
-        if (!stream || draining || pa_stream_get_state(stream) != PA_STREAM_READY)
+        if (!stream || draining || Pulse::pa_stream_get_state(stream) != PA_STREAM_READY)
             return;
         const size_t frameBytes = sizeof(float) * size_t(current->channels());
-        size_t writable = pa_stream_writable_size(stream);
+        size_t writable = Pulse::pa_stream_writable_size(stream);
         if (writable == size_t(-1))
             return;
         while (writable >= frameBytes) {
             void *data = nullptr;
             size_t bytes = writable;
-            if (pa_stream_begin_write(stream, &data, &bytes) < 0 || !data)
+            if (Pulse::pa_stream_begin_write(stream, &data, &bytes) < 0 || !data)
                 break;
             const size_t frames = current->take(static_cast<float *>(data), bytes / frameBytes);
             if (frames == 0) {
-                pa_stream_cancel_write(stream);
+                Pulse::pa_stream_cancel_write(stream);
                 break;
             }
-            pa_stream_write(stream, data, frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+            Pulse::pa_stream_write(stream, data, frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
             writable -= frames * frameBytes;
         }
         if (current->drained()) {
             draining = true;
-            if (pa_operation *op = pa_stream_drain(stream, &Loop::onDrained, this))
-                pa_operation_unref(op);
+            if (pa_operation *op = Pulse::pa_stream_drain(stream, &Loop::onDrained, this))
+                Pulse::pa_operation_unref(op);
         }
     }
 
@@ -282,12 +321,15 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
 std::shared_ptr<PulseOutput> PulseOutput::start()
 {
     std::shared_ptr<PulseOutput> output(new PulseOutput);
-    std::thread([loop = output->m_loop] { loop->run(); }).detach();
+    if (output->m_loop)
+        std::thread([loop = output->m_loop] { loop->run(); }).detach();
     return output;
 }
 
+// The server's library is opened with the first sound; without it, every
+// playback goes to ALSA.
 PulseOutput::PulseOutput()
-    : m_loop(std::make_shared<Loop>())
+    : m_loop(Pulse::load() ? std::make_shared<Loop>() : nullptr)
 {}
 
 PulseOutput::~PulseOutput()
@@ -297,6 +339,11 @@ PulseOutput::~PulseOutput()
 
 void PulseOutput::play(const std::shared_ptr<Playback> &playback)
 {
+    if (!m_loop) {
+        if (playback)
+            AlsaOutput::start(playback);
+        return;
+    }
     if (playback) {
         playback->setWaker([weak = std::weak_ptr<Loop>(m_loop)] {
             if (const auto loop = weak.lock())
@@ -312,6 +359,8 @@ void PulseOutput::play(const std::shared_ptr<Playback> &playback)
 
 void PulseOutput::quit(int waitMs)
 {
+    if (!m_loop)
+        return;
     std::unique_lock lock(m_loop->mutex);
     m_loop->quitting = true;
     m_loop->wanted.reset();

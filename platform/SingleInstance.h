@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One running program per user and settings file. The first start holds a
 // lock and listens on a local socket beside it, both in the user's runtime
@@ -36,9 +36,11 @@ signals:
 private:
     bool tellRunning() const;
     void listen();
+    void accept();
 
     QString m_key;
     QString m_socketPath;
     QLockFile m_lock;
-    QLocalServer *m_server = nullptr;
+    int m_listener = -1;
+    QSocketNotifier *m_notifier = nullptr;
 };

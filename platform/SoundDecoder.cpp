@@ -1,10 +1,27 @@
 #include "platform/SoundDecoder.h"
 
+#include "platform/LoadedLibrary.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// clang-format off
+#define SNDFILE_FUNCTIONS(F) \
+    F(sf_close) \
+    F(sf_command) \
+    F(sf_error) \
+    F(sf_open_fd) \
+    F(sf_readf_float)
+// clang-format on
+VELMORA_LOADED_LIBRARY(Sndfile, "libsndfile.so.1", SNDFILE_FUNCTIONS)
+#undef SNDFILE_FUNCTIONS
+
+} // namespace
 
 struct SoundDecoder::File {
     int fd = -1;
@@ -14,7 +31,7 @@ struct SoundDecoder::File {
     ~File()
     {
         if (sound)
-            sf_close(sound);
+            Sndfile::sf_close(sound);
         if (fd >= 0)
             ::close(fd);
     }
@@ -57,7 +74,7 @@ QString encodingName(int format)
     // Anything else the decoder knows, by the decoder's own name.
     SF_FORMAT_INFO info{};
     info.format = format & SF_FORMAT_SUBMASK;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
+    if (Sndfile::sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) == 0 && info.name)
         return QString::fromUtf8(info.name);
     return QStringLiteral("形式 0x%1").arg(format & SF_FORMAT_SUBMASK, 4, 16, QLatin1Char('0'));
 }
@@ -104,9 +121,15 @@ std::unique_ptr<SoundDecoder> SoundDecoder::open(const QByteArray &path, Failure
         why = Failure::NotAFile;
         return nullptr;
     }
-    file->sound = sf_open_fd(file->fd, SFM_READ, &file->info, SF_FALSE);
+    // The decoder's library is opened with the first sound.
+    if (!Sndfile::load()) {
+        why = Failure::NotASound;
+        return nullptr;
+    }
+    file->sound = Sndfile::sf_open_fd(file->fd, SFM_READ, &file->info, SF_FALSE);
     if (!file->sound) {
-        why = sf_error(nullptr) == SF_ERR_SYSTEM ? Failure::Unreadable : Failure::NotASound;
+        why =
+            Sndfile::sf_error(nullptr) == SF_ERR_SYSTEM ? Failure::Unreadable : Failure::NotASound;
         return nullptr;
     }
     if (file->info.channels <= 0 || file->info.samplerate <= 0 || file->info.frames < 0) {
@@ -129,6 +152,6 @@ SoundDecoder::~SoundDecoder() = default;
 
 qint64 SoundDecoder::read(float *samples, qint64 frames)
 {
-    const sf_count_t got = sf_readf_float(m_file->sound, samples, frames);
+    const sf_count_t got = Sndfile::sf_readf_float(m_file->sound, samples, frames);
     return got > 0 ? qint64(got) : 0;
 }

@@ -6,9 +6,12 @@
 //
 // The pictures were made on the offscreen platform with the face below. To
 // make them again, run this test with VELMORA_WRITE_PICTURES=1: it then
-// writes them instead of comparing.
+// writes them instead of comparing. On an X display (the test runs there
+// too) the pictures are read back from the server, where the lamps are
+// windows the server draws, so they must match the painted ones.
 #include "tests/support/ClockFixture.h"
 
+#include "clock/LampPanel.h"
 #include "layout/JapaneseFont.h"
 
 #include <QApplication>
@@ -48,9 +51,11 @@ QImage shown(ClockForm &form)
     for (const auto *lamp : form.LEDON)
         controls |= lamp->geometry();
     const QPoint origin = client->mapTo(&form, QPoint(0, 0));
+    // No further than the window's edge, where an X server would go on
+    // reading what lies beside it.
+    const int width = qMin(controls.right() + 3, form.width() - origin.x());
     return form.screen()
-        ->grabWindow(form.winId(), origin.x(), origin.y(), controls.right() + 3,
-                     controls.bottom() + 3)
+        ->grabWindow(form.winId(), origin.x(), origin.y(), width, controls.bottom() + 3)
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
@@ -120,6 +125,9 @@ void TestClockPictures::everyStep()
     form.TIMETimer->stop();
     form.PendulumTimer->stop();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // On X the server draws the lamps (it is what the run there is for).
+    if (QGuiApplication::platformName() == u"xcb")
+        QVERIFY(static_cast<LampPanel *>(form.centralWidget())->serverDrawn());
     if (way == Way::AfterSwitch) {
         for (int i = 0; i < 7; ++i) {
             form.PendulumTimerTimer();

@@ -1,0 +1,218 @@
+#include "platform/X11Lamps.h"
+
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QtEndian>
+
+#include <cstdlib>
+
+namespace {
+
+// The screen of the root window, and whether its pixels are 32-bit words
+// of 0x00RRGGBB in the server's byte order as this machine writes them.
+const xcb_screen_t *usableScreen(xcb_connection_t *connection, xcb_window_t root)
+{
+    const xcb_setup_t *setup = xcb_get_setup(connection);
+    const uint8_t ownOrder = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                                 ? XCB_IMAGE_ORDER_LSB_FIRST
+                                 : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != ownOrder)
+        return nullptr;
+    const xcb_screen_t *screen = nullptr;
+    for (auto it = xcb_setup_roots_iterator(setup); it.rem; xcb_screen_next(&it)) {
+        if (it.data->root == root)
+            screen = it.data;
+    }
+    if (!screen || screen->root_depth != 24)
+        return nullptr;
+    bool format = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+        if (it.data->depth == 24)
+            format = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+    }
+    if (!format)
+        return nullptr;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem;
+         xcb_depth_next(&depths)) {
+        for (auto it = xcb_depth_visuals_iterator(depths.data); it.rem; xcb_visualtype_next(&it)) {
+            if (it.data->visual_id == screen->root_visual)
+                return it.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                               && it.data->red_mask == 0xff0000u && it.data->green_mask == 0xff00u
+                               && it.data->blue_mask == 0xffu
+                           ? screen
+                           : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<X11Lamps> X11Lamps::create(QWidget &window, int count, Picture picture)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Places are in the window's own pixels: a scaled window paints instead.
+    if (!x11 || !x11->connection() || !window.internalWinId() || window.devicePixelRatioF() != 1.0)
+        return nullptr;
+    xcb_connection_t *connection = x11->connection();
+    const auto parent = static_cast<xcb_window_t>(window.internalWinId());
+
+    // The one question asked of the server, once: the window's depth and
+    // root, so the lamps match it.
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, parent), nullptr);
+    if (!geometry)
+        return nullptr;
+    const uint8_t depth = geometry->depth;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    const xcb_screen_t *screen = usableScreen(connection, root);
+    if (!screen || depth != screen->root_depth)
+        return nullptr;
+
+    std::unique_ptr<X11Lamps> lamps(new X11Lamps(connection, parent, *screen, std::move(picture)));
+    lamps->m_windows.resize(static_cast<std::size_t>(count));
+    return lamps;
+}
+
+X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_screen_t &screen,
+                   Picture picture)
+    : m_connection(connection)
+    , m_parent(parent)
+    , m_black(screen.black_pixel)
+    , m_depth(screen.root_depth)
+    , m_picture(std::move(picture))
+{
+    // Switched lamps are sent when the event loop is about to wait: one
+    // write to the server for both lamps of a step.
+    m_flushing = QObject::connect(QAbstractEventDispatcher::instance(),
+                                  &QAbstractEventDispatcher::aboutToBlock, [this] {
+                                      if (m_unsent)
+                                          xcb_flush(m_connection);
+                                      m_unsent = false;
+                                  });
+}
+
+X11Lamps::~X11Lamps()
+{
+    QObject::disconnect(m_flushing);
+    for (const Window &window : m_windows) {
+        if (window.id)
+            xcb_destroy_window(m_connection, window.id);
+    }
+    for (const Pixmap &pixmap : m_pixmaps)
+        xcb_free_pixmap(m_connection, pixmap.id);
+    if (m_gc)
+        xcb_free_gc(m_connection, m_gc);
+    xcb_flush(m_connection);
+}
+
+xcb_pixmap_t X11Lamps::pixmap(QSize size)
+{
+    for (const Pixmap &pixmap : m_pixmaps) {
+        if (pixmap.size == size)
+            return pixmap.id;
+    }
+    const QImage image = m_picture(size).convertToFormat(QImage::Format_RGB32);
+    const xcb_pixmap_t id = xcb_generate_id(m_connection);
+    xcb_create_pixmap(m_connection, m_depth, id, m_parent, static_cast<uint16_t>(size.width()),
+                      static_cast<uint16_t>(size.height()));
+    if (!m_gc) {
+        m_gc = xcb_generate_id(m_connection);
+        xcb_create_gc(m_connection, m_gc, id, 0, nullptr);
+    }
+    // Rows of 32-bit pixels, as the server pads them.
+    for (int y = 0; y < image.height(); ++y)
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, m_gc,
+                      static_cast<uint16_t>(image.width()), 1, 0, static_cast<int16_t>(y), 0,
+                      m_depth, static_cast<uint32_t>(image.width()) * 4u, image.constScanLine(y));
+    m_pixmaps.push_back({size, id});
+    return id;
+}
+
+void X11Lamps::paint(const Window &window)
+{
+    if (window.lit) {
+        const uint32_t value = pixmap(window.place.size());
+        xcb_change_window_attributes(m_connection, window.id, XCB_CW_BACK_PIXMAP, &value);
+    } else {
+        xcb_change_window_attributes(m_connection, window.id, XCB_CW_BACK_PIXEL, &m_black);
+    }
+    xcb_clear_area(m_connection, 0, window.id, 0, 0, 0, 0);
+}
+
+void X11Lamps::setPlace(int lamp, const QRect &place)
+{
+    Window &window = m_windows.at(static_cast<std::size_t>(lamp));
+    if (place == window.place)
+        return;
+    const QSize size = window.place.size();
+    window.place = place;
+    if (place.isEmpty()) {
+        if (window.id)
+            xcb_unmap_window(m_connection, window.id);
+        xcb_flush(m_connection);
+        return;
+    }
+    if (!window.id) {
+        window.id = xcb_generate_id(m_connection);
+        // No events are asked for: clicks go on to the clock's window.
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window.id, m_parent,
+                          static_cast<int16_t>(place.x()), static_cast<int16_t>(place.y()),
+                          static_cast<uint16_t>(place.width()),
+                          static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &m_black);
+        paint(window);
+    } else {
+        const uint32_t values[] = {
+            static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y()),
+            static_cast<uint32_t>(place.width()), static_cast<uint32_t>(place.height())};
+        xcb_configure_window(m_connection, window.id,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                 | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        if (window.lit && size != place.size())
+            paint(window);
+    }
+    if (m_shown)
+        xcb_map_window(m_connection, window.id);
+    xcb_flush(m_connection);
+}
+
+void X11Lamps::setLit(int lamp, bool lit)
+{
+    Window &window = m_windows.at(static_cast<std::size_t>(lamp));
+    if (lit == window.lit)
+        return;
+    window.lit = lit;
+    // A minimized window's lamps are brought up to date when it shows.
+    if (!window.id || !m_shown)
+        return;
+    paint(window);
+    m_unsent = true;
+}
+
+void X11Lamps::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    for (const Window &window : m_windows) {
+        if (!window.id || window.place.isEmpty())
+            continue;
+        if (shown) {
+            paint(window);
+            xcb_map_window(m_connection, window.id);
+        } else {
+            xcb_unmap_window(m_connection, window.id);
+        }
+    }
+    xcb_flush(m_connection);
+}
+
+void X11Lamps::release()
+{
+    for (Window &window : m_windows)
+        window.id = 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/ServerLamps.h"
+
+#include <QObject>
+#include <xcb/xcb.h>
+
+#include <vector>
+
+// The lamps as child windows of an X11 window: a lit lamp has a pixmap of
+// the lamp picture as its background, a dark one the black pixel, and the
+// server repaints it when told to clear it.
+class X11Lamps : public ServerLamps {
+public:
+    // None unless the server takes the pictures as 32-bit pixels in the
+    // toolkit's own order (true colour, depth 24, this machine's byte order).
+    static std::unique_ptr<X11Lamps> create(QWidget &window, int count, Picture picture);
+    ~X11Lamps() override;
+
+    void setPlace(int lamp, const QRect &place) override;
+    void setLit(int lamp, bool lit) override;
+    void setShown(bool shown) override;
+    void release() override;
+
+private:
+    struct Window {
+        xcb_window_t id = 0;
+        QRect place;
+        bool lit = false;
+    };
+    struct Pixmap {
+        QSize size;
+        xcb_pixmap_t id = 0;
+    };
+
+    X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_screen_t &screen,
+             Picture picture);
+    xcb_pixmap_t pixmap(QSize size);
+    void paint(const Window &window);
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_parent;
+    xcb_gcontext_t m_gc = 0;
+    uint32_t m_black;
+    uint8_t m_depth;
+    Picture m_picture;
+    std::vector<Window> m_windows;
+    std::vector<Pixmap> m_pixmaps;
+    bool m_shown = true;
+    bool m_unsent = false;
+    QMetaObject::Connection m_flushing;
+};
