@@ -40,7 +40,7 @@ private slots:
 
 void TestLoadedLibrary::load_data()
 {
-    QTest::addColumn<Load>("load");
+    QTest::addColumn<Load>("loader");
     QTest::addColumn<bool>("usable");
     QTest::newRow("library and functions there") << Load(&C::load) << true;
     QTest::newRow("a function missing") << Load(&PartlyMissing::load) << false;
@@ -49,10 +49,10 @@ void TestLoadedLibrary::load_data()
 
 void TestLoadedLibrary::load()
 {
-    QFETCH(Load, load);
+    QFETCH(Load, loader);
     QFETCH(bool, usable);
-    QCOMPARE(load(), usable);
-    QCOMPARE(load(), usable); // opened once, answered alike after
+    QCOMPARE(loader(), usable);
+    QCOMPARE(loader(), usable); // opened once, answered alike after
 }
 
 void TestLoadedLibrary::callsThrough()
