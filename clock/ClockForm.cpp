@@ -1,6 +1,7 @@
 #include "clock/ClockForm.h"
 
 #include "assets/Images.h"
+#include "clock/HourlySignal.h"
 #include "clock/IconAnimation.h"
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
@@ -107,6 +108,7 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     , m_sound(services.sound)
     , m_messages(services.messages)
     , m_endProgram(services.endProgram ? services.endProgram : [] { QCoreApplication::exit(0); })
+    , m_signal(std::make_unique<HourlySignal>(state, services.store, services.sound))
 {
     setObjectName(QStringLiteral("ClockForm"));
     setWindowTitle(caption());
@@ -462,7 +464,7 @@ void ClockForm::TIMETimerTimer()
         TimeLBL->setText(now.time);
     if (DateLBL->text() != now.date)
         DateLBL->setText(now.date);
-    timeSignalCheck();
+    m_signal->check(TimeLBL->text());
     restoreStep();
     // Returning to the event loop lets pending window events run.
 }
@@ -474,42 +476,9 @@ void ClockForm::SecondTimerTimer()
         IconCapTimerTimer();
 }
 
-void ClockForm::timeSignalCheck()
-{
-    m_state.tickMinSec = TimeLBL->text().mid(3, 5);
-    m_state.tickMinute = m_state.tickMinSec.left(2);
-    // Any tick outside the full-hour second ends it, not only one at
-    // second 01: a step, a stop or a stall right after the signal must not
-    // silence the next hour. An hour the clock never saw is not made up.
-    if (m_state.tickMinute != QLatin1String("00")) {
-        m_state.chimeDone = 0;
-        return;
-    }
-    m_state.tickSecond = m_state.tickMinSec.right(2);
-    if (m_state.tickSecond != QLatin1String("00")) {
-        m_state.chimeDone = 0;
-        return;
-    }
-    if (m_state.chimeDone == 0) {
-        PlayTimeSignal();
-        m_state.chimeDone = 1;
-    }
-}
-
 void ClockForm::PlayTimeSignal()
 {
-    m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
-    switch (m_state.soundMode) {
-    case 1:
-        m_sound.beep();
-        break;
-    case 2:
-        m_state.waveFile = m_store.read(Keys::WaveFile);
-        m_sound.play(m_state.waveFile);
-        break;
-    default: // 0, and any other mode: silent
-        break;
-    }
+    m_signal->play();
 }
 
 void ClockForm::PendulumTimerTimer()

@@ -11,9 +11,11 @@
 #include <QSet>
 #include <array>
 #include <functional>
+#include <memory>
 
 struct ClockState;
 struct SettingKey;
+class HourlySignal;
 class LampPanel;
 class QAction;
 class QLabel;
@@ -132,7 +134,6 @@ private:
     void createControls();
     void createMenus();
     void zOrderCall(WindowSystem::InsertAfter insertAfter);
-    void timeSignalCheck();
     void restoreStep();
     void savePosition();
     void bringOnScreen();
@@ -152,6 +153,7 @@ private:
     SoundPlayer &m_sound;
     UserMessages &m_messages;
     std::function<void()> m_endProgram;
+    std::unique_ptr<HourlySignal> m_signal;
 
     LampPanel *m_client = nullptr;
     QPointer<SetLedSpd> m_ledDialog;

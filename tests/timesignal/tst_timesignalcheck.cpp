@@ -1,3 +1,4 @@
+#include "clock/HourlySignal.h"
 #include "tests/support/ClockFixture.h"
 
 #include <QtTest>
@@ -22,6 +23,19 @@ class TimeSignalCheckTest : public QObject {
                     form->TIMETimerTimer();
                 }
             }
+        }
+    };
+
+    // The signal alone, on a temporary store and a fake player.
+    struct Signal {
+        TempStore temp;
+        FakeSoundPlayer sound;
+        ClockState state;
+        HourlySignal signal{state, temp.store, sound};
+        void ticks(const QStringList &times)
+        {
+            for (const QString &t : times)
+                signal.check(t);
         }
     };
 
@@ -113,7 +127,7 @@ void TimeSignalCheckTest::modeIsReadAtEverySignal()
 {
     // A choice saved between two full hours applies at the second of them,
     // and the file is read afresh as well.
-    Clock clock;
+    Signal clock;
     clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/sounds/a.wav"}});
     clock.ticks({"15:00:00", "15:00:01"});
     clock.temp.store.write(Keys::WaveFile, QStringLiteral("/sounds/b.wav"));
@@ -163,12 +177,12 @@ void TimeSignalCheckTest::playTimeSignal()
     QFETCH(QStringList, calls);
     QFETCH(int, soundMode);
 
-    Clock clock;
+    Signal clock;
     if (mode != QLatin1String("<absent>"))
         clock.temp.put("Zantor", {{"SoundMode", mode}});
     if (file != QLatin1String("<absent>"))
         clock.temp.put("Zantor", {{"WaveFile", file}});
-    clock.form->PlayTimeSignal();
+    clock.signal.play();
     QCOMPARE(clock.sound.calls, calls);
     QCOMPARE(clock.state.soundMode, qint16(soundMode));
     if (!calls.isEmpty() && calls.first().startsWith(QLatin1String("play:")))
