@@ -5,6 +5,7 @@
 #include "clock/IconAnimation.h"
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
+#include "clock/StoreWarnings.h"
 #include "clock/WholeSecondTimer.h"
 #include "clock/WrappingMenuBar.h"
 #include "dialogs/SetLedSpd.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTextStream>
 #include <QTimer>
 #include <cmath>
 #include <limits>
@@ -118,28 +118,11 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     WindowGeometry::setOuterSize(this, QSizeF(Twips::toPixelsExact(NormalWidthTwips),
                                               Twips::toPixelsExact(NormalHeightTwips)));
 
-    m_store.setFailureHandler([this](SettingsStore::Status, const QString &location) {
-        warnOnce(m_toldWriteFailure,
-                 QStringLiteral("設定を保存できません。時計はこのまま動き続けますが、"
-                                "変更は次回の起動に引き継がれません。\n\n"
-                                "理由: %1。\n"
-                                "ファイル: %2")
-                     .arg(m_store.problem(), location));
-    });
-    // Someone damaged the file while the clock ran; the store kept a copy
-    // before writing over it.
-    m_store.setDamageHandler([this](const QString &location, const QString &copy) {
-        warnOnce(m_toldDamage, QStringLiteral("設定ファイルの一部を読み取れなかったため、"
-                                              "元のファイルを残してから保存しました。\n\n"
-                                              "ファイル: %1\n元のファイル: %2")
-                                   .arg(location, copy));
-    });
+    m_warnings = new StoreWarnings(m_store, m_messages, this, caption());
 }
 
 ClockForm::~ClockForm()
 {
-    m_store.setFailureHandler({});
-    m_store.setDamageHandler({});
     delete m_ledDialog.data();
 }
 
@@ -319,7 +302,7 @@ void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter)
 
 void ClockForm::formLoad()
 {
-    reportStoreProblemAtStart();
+    m_warnings->reportAtStart();
 
     m_state.pendulumStep = 0;
     m_state.emblemStep = 0;
@@ -374,48 +357,6 @@ void ClockForm::bringOnScreen()
     }
     if (const QScreen *primary = QGuiApplication::primaryScreen())
         move(primary->availableGeometry().topLeft());
-}
-
-void ClockForm::reportStoreProblemAtStart()
-{
-    const SettingsStore::Status status = m_store.check();
-    if (status == SettingsStore::Status::Ok)
-        return;
-    const QString location = m_store.location();
-    if (status == SettingsStore::Status::FormatError) {
-        QString text = QStringLiteral("設定ファイルの一部を読み取れませんでした。"
-                                      "読み取れた設定で起動します。\n\nファイル: %1")
-                           .arg(location);
-        if (!m_store.damagedCopy().isEmpty())
-            text += QStringLiteral("\n元のファイルはそのまま残してあります: %1")
-                        .arg(m_store.damagedCopy());
-        warnOnce(m_toldDamage, text);
-    } else {
-        warnLater(QStringLiteral("設定ファイルを読み取れません。"
-                                 "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
-                      .arg(m_store.problem(), location));
-    }
-}
-
-void ClockForm::warnOnce(bool &told, const QString &text)
-{
-    if (told)
-        return;
-    told = true;
-    warnLater(text);
-}
-
-void ClockForm::warnLater(const QString &text)
-{
-    // A box shown after the window has gone would keep the program from
-    // ending (a session's end waits for it): what the last save could not
-    // do goes to standard error.
-    if (m_closing) {
-        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << text << Qt::endl;
-        return;
-    }
-    // Told after the handler at work has finished, never in its middle.
-    QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
 }
 
 // --- layouts ----------------------------------------------------------------
@@ -685,7 +626,7 @@ void ClockForm::savePosition()
 
 void ClockForm::mnuEXITClick()
 {
-    m_closing = true;
+    m_warnings->windowClosing();
     savePosition();
     m_exiting = true;
     m_endProgram();
@@ -699,7 +640,7 @@ void ClockForm::formQueryUnload()
 
 void ClockForm::closeEvent(QCloseEvent *event)
 {
-    m_closing = true;
+    m_warnings->windowClosing();
     formQueryUnload();
     // Closing the clock ends the program, also with the speed dialog open.
     if (m_ledDialog)

@@ -24,6 +24,7 @@ class QTimer;
 class SetLedSpd;
 class SettingsStore;
 class SoundPlayer;
+class StoreWarnings;
 class TimeSource;
 class UserMessages;
 class WholeSecondTimer;
@@ -137,13 +138,9 @@ private:
     void restoreStep();
     void savePosition();
     void bringOnScreen();
-    void reportStoreProblemAtStart();
     // The value a toggle command starts from (see mnuTOPClick).
     qint16 toggleValue(const SettingKey &key, const QAction *item) const;
     void rememberSaved(const SettingKey &key, bool saved);
-    // Shows |text| once, unless |told| says it was shown already.
-    void warnOnce(bool &told, const QString &text);
-    void warnLater(const QString &text);
     void tellNoSettingsProgram(const QString &what);
 
     ClockState &m_state;
@@ -156,11 +153,9 @@ private:
     std::unique_ptr<HourlySignal> m_signal;
 
     LampPanel *m_client = nullptr;
+    StoreWarnings *m_warnings = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
     std::array<QIcon, Images::FrameCount> m_iconFrames;
     bool m_exiting = false;
-    bool m_closing = false; // the window is going: nothing is shown any more
-    bool m_toldWriteFailure = false;
-    bool m_toldDamage = false;
     QSet<QString> m_unsaved; // keys whose last write in this run failed
 };
