@@ -2,9 +2,9 @@
 
 #include "assets/Images.h"
 #include "clock/HourlySignal.h"
-#include "clock/IconAnimation.h"
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
+#include "clock/MinimizedDisplay.h"
 #include "clock/StoreWarnings.h"
 #include "clock/WholeSecondTimer.h"
 #include "clock/WrappingMenuBar.h"
@@ -177,13 +177,10 @@ void ClockForm::createControls()
     PendulumTimer->setInterval(Pendulum::DefaultInterval);
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
-    MICONT = new QTimer(this);
-    MICONT->setObjectName(QStringLiteral("MICONT"));
-    MICONT->setTimerType(Qt::PreciseTimer);
+    m_minimized = std::make_unique<MinimizedDisplay>(m_state, m_time, this, caption());
+    MICONT = m_minimized->frameTimer();
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
-
-    IconCapTimer = new QTimer(this);
-    IconCapTimer->setObjectName(QStringLiteral("IconCapTimer"));
+    IconCapTimer = m_minimized->captionTimer();
     connect(IconCapTimer, &QTimer::timeout, this, &ClockForm::IconCapTimerTimer);
 }
 
@@ -406,15 +403,14 @@ void ClockForm::TIMETimerTimer()
     if (DateLBL->text() != now.date)
         DateLBL->setText(now.date);
     m_signal->check(TimeLBL->text());
-    restoreStep();
+    m_minimized->restoreWhenShown();
     // Returning to the event loop lets pending window events run.
 }
 
 void ClockForm::SecondTimerTimer()
 {
     TIMETimerTimer();
-    if (IconCapTimer->isActive())
-        IconCapTimerTimer();
+    m_minimized->secondBegan();
 }
 
 void ClockForm::PlayTimeSignal()
@@ -432,43 +428,17 @@ void ClockForm::PendulumTimerTimer()
 
 void ClockForm::formResize()
 {
-    if (!isMinimized()) {
-        MICONT->stop();
-        IconCapTimer->stop();
-    } else {
-        if (!MICONT->isActive())
-            MICONT->start(IconAnimation::FrameInterval);
-        if (!IconCapTimer->isActive())
-            IconCapTimer->start(IconAnimation::CaptionInterval);
-    }
+    m_minimized->windowStateChanged();
 }
 
 void ClockForm::MICONTTimer()
 {
-    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size())) {
-        // Each frame is read once, at the first time it is shown.
-        QIcon &frame = m_iconFrames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
-        if (frame.isNull())
-            frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
-        setWindowIcon(frame);
-    }
-    ++m_state.iconStep;
-    if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
-        m_state.iconStep = 0;
+    m_minimized->showNextFrame();
 }
 
 void ClockForm::IconCapTimerTimer()
 {
-    const TimeSource::Texts now = m_time.texts();
-    setWindowTitle(now.date + u' ' + now.time);
-}
-
-void ClockForm::restoreStep()
-{
-    if (windowTitle() != caption() && !isMinimized()) {
-        setWindowIcon(Images::icon());
-        setWindowTitle(caption());
-    }
+    m_minimized->showTime();
 }
 
 void ClockForm::changeEvent(QEvent *event)

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "assets/Images.h"
 #include "clock/Lamp.h"
 #include "layout/Twips.h"
 #include "platform/WindowSystem.h"
 
-#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -17,6 +15,7 @@ struct ClockState;
 struct SettingKey;
 class HourlySignal;
 class LampPanel;
+class MinimizedDisplay;
 class QAction;
 class QLabel;
 class QMenu;
@@ -135,7 +134,6 @@ private:
     void createControls();
     void createMenus();
     void zOrderCall(WindowSystem::InsertAfter insertAfter);
-    void restoreStep();
     void savePosition();
     void bringOnScreen();
     // The value a toggle command starts from (see mnuTOPClick).
@@ -151,11 +149,11 @@ private:
     UserMessages &m_messages;
     std::function<void()> m_endProgram;
     std::unique_ptr<HourlySignal> m_signal;
+    std::unique_ptr<MinimizedDisplay> m_minimized;
 
     LampPanel *m_client = nullptr;
     StoreWarnings *m_warnings = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
-    std::array<QIcon, Images::FrameCount> m_iconFrames;
     bool m_exiting = false;
     QSet<QString> m_unsaved; // keys whose last write in this run failed
 };
