@@ -5,6 +5,7 @@
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
 #include "clock/MinimizedDisplay.h"
+#include "clock/Placement.h"
 #include "clock/StoreWarnings.h"
 #include "clock/WholeSecondTimer.h"
 #include "clock/WrappingMenuBar.h"
@@ -18,7 +19,6 @@
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"
-#include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -27,10 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTimer>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -43,20 +40,6 @@ constexpr QRect DateLabelPlace(88, 72, 113, 17);
 constexpr float TimeFontSize = 36;
 constexpr float DateFontSizeLaidOut = 14.25f;
 constexpr float DateFontSize = 14;
-
-// The z-order call gives the window this outer size, in pixels.
-constexpr int ZOrderWidth = 297;
-constexpr int ZOrderHeight = 255;
-
-// Twips to a whole number for the store: nearest, halves to the even
-// neighbour (the default rounding mode), clamped to what a number may hold.
-qint32 roundTwips(double twips)
-{
-    const double rounded = std::nearbyint(twips);
-    constexpr double lo = std::numeric_limits<qint32>::min();
-    constexpr double hi = std::numeric_limits<qint32>::max();
-    return static_cast<qint32>(qBound(lo, rounded, hi));
-}
 
 // The widest text each label shows.
 const QString TimeSample = QStringLiteral("00:00:00");
@@ -115,6 +98,8 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     setWindowIcon(Images::icon());
     createControls();
     createMenus();
+    m_placement = std::make_unique<Placement>(m_state, m_store, m_windows, this,
+                                              Placement::Items{mnuTOP, mnuPosition});
     WindowGeometry::setOuterSize(this, QSizeF(Twips::toPixelsExact(NormalWidthTwips),
                                               Twips::toPixelsExact(NormalHeightTwips)));
 
@@ -290,11 +275,6 @@ void ClockForm::setWindowWidthTwips(double width)
         this, QSizeF(Twips::toPixelsExact(width), WindowGeometry::outerSize(this).height()));
 }
 
-void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter)
-{
-    m_windows.setWindowPos(this, insertAfter, ZOrderWidth, ZOrderHeight);
-}
-
 // --- start-up ---------------------------------------------------------------
 
 void ClockForm::formLoad()
@@ -304,26 +284,7 @@ void ClockForm::formLoad()
     m_state.pendulumStep = 0;
     m_state.emblemStep = 0;
 
-    m_state.winpos = static_cast<qint16>(m_store.readNumber(Keys::Winpos));
-    if (m_state.winpos == 0) {
-        mnuTOP->setChecked(false);
-        zOrderCall(WindowSystem::InsertAfter::NoTopMost);
-    } else if (m_state.winpos == 1) {
-        mnuTOP->setChecked(true);
-        zOrderCall(WindowSystem::InsertAfter::TopMost);
-    }
-
-    m_state.setPosition = static_cast<qint16>(m_store.readNumber(Keys::SetPosition));
-    if (m_state.setPosition == 1) {
-        mnuPosition->setChecked(true);
-        m_state.positionTop = m_store.readNumber(Keys::SetPositionTop);
-        m_state.positionLeft = m_store.readNumber(Keys::SetPositionLeft);
-        setWindowTopTwips(m_state.positionTop);
-        setWindowLeftTwips(m_state.positionLeft);
-        bringOnScreen();
-    } else if (m_state.setPosition == 0) {
-        mnuPosition->setChecked(false);
-    }
+    m_placement->load();
 
     m_state.ledCustom = static_cast<qint16>(m_store.readNumber(Keys::KivEnabled));
     if (m_state.ledCustom == 1) {
@@ -341,19 +302,6 @@ void ClockForm::formLoad()
     SecondTimer->start();
     PendulumTimer->start();
     TIMETimerTimer();
-}
-
-void ClockForm::bringOnScreen()
-{
-    // A window remembered on a screen that is gone would open where nobody
-    // can see it. One that is still partly visible stays where it was.
-    const QRect frame(pos(), WindowGeometry::outerSize(this));
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(frame))
-            return;
-    }
-    if (const QScreen *primary = QGuiApplication::primaryScreen())
-        move(primary->availableGeometry().topLeft());
 }
 
 // --- layouts ----------------------------------------------------------------
@@ -468,63 +416,12 @@ void ClockForm::mnuNormalSizeClick()
 
 void ClockForm::mnuTOPClick()
 {
-    m_state.winpos = toggleValue(Keys::Winpos, mnuTOP);
-    if (m_state.winpos == 0) {
-        mnuTOP->setChecked(true);
-        zOrderCall(WindowSystem::InsertAfter::TopMost);
-        rememberSaved(Keys::Winpos,
-                      m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
-    } else if (m_state.winpos == 1) {
-        mnuTOP->setChecked(false);
-        zOrderCall(WindowSystem::InsertAfter::NoTopMost);
-        rememberSaved(Keys::Winpos,
-                      m_store.writeFlag(Keys::Winpos, false) == SettingsStore::Status::Ok);
-    }
-}
-
-// The store is the authority: a toggle turns over what the file holds. Only
-// after this run could not save the toggle's last change, the file still
-// holds what it held before it; the toggle then turns over what the window
-// shows, so that it keeps working for the user until the store can be
-// written again.
-qint16 ClockForm::toggleValue(const SettingKey &key, const QAction *item) const
-{
-    if (m_unsaved.contains(key.key))
-        return item->isChecked() ? 1 : 0;
-    return static_cast<qint16>(m_store.readNumber(key));
-}
-
-void ClockForm::rememberSaved(const SettingKey &key, bool saved)
-{
-    if (saved)
-        m_unsaved.remove(key.key);
-    else
-        m_unsaved.insert(key.key);
+    m_placement->toggleOnTop();
 }
 
 void ClockForm::mnuPositionClick()
 {
-    m_state.setPosition = toggleValue(Keys::SetPosition, mnuPosition);
-    if (m_state.setPosition == 0) {
-        mnuPosition->setChecked(true);
-        m_state.positionTop = roundTwips(windowTopTwips());
-        m_state.positionLeft = roundTwips(windowLeftTwips());
-        rememberSaved(Keys::SetPosition,
-                      m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
-        // Where the window system does not tell the place, the stored one stays.
-        if (m_windows.knowsWindowPlace()) {
-            m_store.writeTogether(
-                {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
-                 {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
-        }
-    } else if (m_state.setPosition == 1) {
-        mnuPosition->setChecked(false);
-        rememberSaved(Keys::SetPosition,
-                      m_store.writeFlag(Keys::SetPosition, false) == SettingsStore::Status::Ok);
-    }
-    // setPosition keeps the value read: a run that switched position memory
-    // on saves again only from the next run on, one that switched it off
-    // saves once more at its end.
+    m_placement->togglePosition();
 }
 
 void ClockForm::tellNoSettingsProgram(const QString &what)
@@ -583,21 +480,10 @@ void ClockForm::mnuVERClick()
 
 // --- ending -----------------------------------------------------------------
 
-void ClockForm::savePosition()
-{
-    if (m_state.setPosition != 1 || !m_windows.knowsWindowPlace())
-        return;
-    m_state.positionTop = roundTwips(windowTopTwips());
-    m_state.positionLeft = roundTwips(windowLeftTwips());
-    m_store.writeTogether(
-        {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
-         {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
-}
-
 void ClockForm::mnuEXITClick()
 {
     m_warnings->windowClosing();
-    savePosition();
+    m_placement->save();
     m_exiting = true;
     m_endProgram();
 }
@@ -605,7 +491,7 @@ void ClockForm::mnuEXITClick()
 void ClockForm::formQueryUnload()
 {
     if (!m_exiting)
-        savePosition();
+        m_placement->save();
 }
 
 void ClockForm::closeEvent(QCloseEvent *event)

@@ -6,16 +6,15 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <array>
 #include <functional>
 #include <memory>
 
 struct ClockState;
-struct SettingKey;
 class HourlySignal;
 class LampPanel;
 class MinimizedDisplay;
+class Placement;
 class QAction;
 class QLabel;
 class QMenu;
@@ -133,12 +132,6 @@ protected:
 private:
     void createControls();
     void createMenus();
-    void zOrderCall(WindowSystem::InsertAfter insertAfter);
-    void savePosition();
-    void bringOnScreen();
-    // The value a toggle command starts from (see mnuTOPClick).
-    qint16 toggleValue(const SettingKey &key, const QAction *item) const;
-    void rememberSaved(const SettingKey &key, bool saved);
     void tellNoSettingsProgram(const QString &what);
 
     ClockState &m_state;
@@ -150,10 +143,10 @@ private:
     std::function<void()> m_endProgram;
     std::unique_ptr<HourlySignal> m_signal;
     std::unique_ptr<MinimizedDisplay> m_minimized;
+    std::unique_ptr<Placement> m_placement;
 
     LampPanel *m_client = nullptr;
     StoreWarnings *m_warnings = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
     bool m_exiting = false;
-    QSet<QString> m_unsaved; // keys whose last write in this run failed
 };
