@@ -20,6 +20,8 @@ struct ClockState;
 class MinimizedDisplay {
 public:
     MinimizedDisplay(ClockState &state, TimeSource &time, QWidget *window, const QString &caption);
+    MinimizedDisplay(const MinimizedDisplay &) = delete;
+    MinimizedDisplay &operator=(const MinimizedDisplay &) = delete;
 
     QTimer *frameTimer() const { return m_frameTimer; }
     QTimer *captionTimer() const { return m_captionTimer; }
