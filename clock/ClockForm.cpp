@@ -1,6 +1,7 @@
 #include "clock/ClockForm.h"
 
 #include "assets/Images.h"
+#include "clock/ClockLayout.h"
 #include "clock/HourlySignal.h"
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
@@ -12,8 +13,6 @@
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
-#include "layout/JapaneseFont.h"
-#include "layout/WindowGeometry.h"
 #include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "platform/SoundPlayer.h"
@@ -28,52 +27,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
-
-namespace {
-
-// The window as laid out: outer size and the controls, in pixels.
-constexpr double NormalHeightTwips = 3825;       // 255 px
-constexpr double NormalWidthTwips = 4470;        // 298 px
-constexpr double MiniHeightAllowanceTwips = 690; // 46 px of frame, title and menu
-constexpr QRect TimeLabelPlace(56, 24, 177, 41);
-constexpr QRect DateLabelPlace(88, 72, 113, 17);
-constexpr float TimeFontSize = 36;
-constexpr float DateFontSizeLaidOut = 14.25f;
-constexpr float DateFontSize = 14;
-
-// The widest text each label shows.
-const QString TimeSample = QStringLiteral("00:00:00");
-const QString DateSample = QStringLiteral("00-00-0000");
-
-// Sets a label's font. Where the installed face draws |sample| wider than
-// the face the layout was made for, the text is condensed to fit the label
-// rather than cut off at both ends.
-void setLabelFont(QLabel *label, float pointSize, const QString &sample)
-{
-    label->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), sample, label->width()));
-}
-
-void halveLabel(QLabel *label, const QString &sample)
-{
-    // Every value is halved as a single-precision number; the toolkit then
-    // rounds it to whole pixels.
-    const QRect g = label->geometry();
-    const float height = g.height() / 2.0f;
-    const float width = g.width() / 2.0f;
-    const float top = g.top() / 2.0f;
-    const float left = g.left() / 2.0f;
-    label->setGeometry(qRound(left), qRound(top), qRound(width), qRound(height));
-    setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f, sample);
-}
-
-void restoreLabel(QLabel *label, QSize size, float pointSize, const QString &sample)
-{
-    const QRect g = label->geometry();
-    label->setGeometry(g.left() * 2, g.top() * 2, size.width(), size.height());
-    setLabelFont(label, pointSize, sample);
-}
-
-} // namespace
 
 QString ClockForm::caption()
 {
@@ -100,8 +53,10 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     createMenus();
     m_placement = std::make_unique<Placement>(m_state, m_store, m_windows, this,
                                               Placement::Items{mnuTOP, mnuPosition});
-    WindowGeometry::setOuterSize(this, QSizeF(Twips::toPixelsExact(NormalWidthTwips),
-                                              Twips::toPixelsExact(NormalHeightTwips)));
+    ClockLayout::sizeWindow(this);
+    m_layout = std::make_unique<ClockLayout>(
+        m_state, m_store, this,
+        ClockLayout::Controls{TimeLBL, DateLBL, LEDON, mnuMinSize, mnuNormalSize});
 
     m_warnings = new StoreWarnings(m_store, m_messages, this, caption());
 }
@@ -123,17 +78,14 @@ void ClockForm::createControls()
 
     TimeLBL = new QLabel(m_client);
     TimeLBL->setObjectName(QStringLiteral("TimeLBL"));
-    TimeLBL->setGeometry(TimeLabelPlace);
     TimeLBL->setAlignment(Qt::AlignCenter);
     TimeLBL->setPalette(yellow);
-    setLabelFont(TimeLBL, TimeFontSize, TimeSample);
 
     DateLBL = new QLabel(m_client);
     DateLBL->setObjectName(QStringLiteral("DateLBL"));
-    DateLBL->setGeometry(DateLabelPlace);
     DateLBL->setAlignment(Qt::AlignCenter);
     DateLBL->setPalette(yellow);
-    setLabelFont(DateLBL, DateFontSizeLaidOut, DateSample);
+    ClockLayout::placeLabels(TimeLBL, DateLBL);
 
     for (int i = 0; i < Pendulum::LampCount; ++i) {
         Lamp *led = m_client->lamp(i);
@@ -231,50 +183,6 @@ void ClockForm::createMenus()
     bar->setWrapBefore(mnuVER);
 }
 
-// --- geometry -------------------------------------------------------------
-
-double ClockForm::windowTopTwips() const
-{
-    return Twips::fromPixels(pos().y());
-}
-
-double ClockForm::windowLeftTwips() const
-{
-    return Twips::fromPixels(pos().x());
-}
-
-double ClockForm::windowHeightTwips() const
-{
-    return Twips::fromPixels(WindowGeometry::outerSize(this).height());
-}
-
-double ClockForm::windowWidthTwips() const
-{
-    return Twips::fromPixels(WindowGeometry::outerSize(this).width());
-}
-
-void ClockForm::setWindowTopTwips(double top)
-{
-    move(x(), qRound(Twips::toPixelsExact(top)));
-}
-
-void ClockForm::setWindowLeftTwips(double left)
-{
-    move(qRound(Twips::toPixelsExact(left)), y());
-}
-
-void ClockForm::setWindowHeightTwips(double height)
-{
-    WindowGeometry::setOuterSize(
-        this, QSizeF(WindowGeometry::outerSize(this).width(), Twips::toPixelsExact(height)));
-}
-
-void ClockForm::setWindowWidthTwips(double width)
-{
-    WindowGeometry::setOuterSize(
-        this, QSizeF(Twips::toPixelsExact(width), WindowGeometry::outerSize(this).height()));
-}
-
 // --- start-up ---------------------------------------------------------------
 
 void ClockForm::formLoad()
@@ -308,35 +216,12 @@ void ClockForm::formLoad()
 
 void ClockForm::SetMiniSize()
 {
-    setWindowHeightTwips(float(windowHeightTwips()) / 2.0f + float(MiniHeightAllowanceTwips));
-    setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
-    halveLabel(TimeLBL, TimeSample);
-    halveLabel(DateLBL, DateSample);
-    for (Lamp *led : LEDON) {
-        const QRect g = led->geometry();
-        led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
-                         qRound(g.height() / 2.0f));
-    }
-    m_store.writeNumber(Keys::Size, 1);
-    mnuMinSize->setVisible(false);
-    mnuNormalSize->setVisible(true);
-    m_state.sizeMode = 1;
+    m_layout->setMini();
 }
 
 void ClockForm::SetNormalSize()
 {
-    setWindowHeightTwips(NormalHeightTwips);
-    setWindowWidthTwips(NormalWidthTwips);
-    restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize, TimeSample);
-    restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize, DateSample);
-    for (Lamp *led : LEDON) {
-        const QRect g = led->geometry();
-        led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
-    }
-    m_store.writeNumber(Keys::Size, 0);
-    mnuMinSize->setVisible(true);
-    mnuNormalSize->setVisible(false);
-    m_state.sizeMode = 0;
+    m_layout->setNormal();
 }
 
 // --- the tick ---------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "clock/Lamp.h"
-#include "layout/Twips.h"
 #include "platform/WindowSystem.h"
 
 #include <QMainWindow>
@@ -11,6 +10,7 @@
 #include <memory>
 
 struct ClockState;
+class ClockLayout;
 class HourlySignal;
 class LampPanel;
 class MinimizedDisplay;
@@ -88,16 +88,6 @@ public:
     void ControlPanelDateTimeClick();
     void mnuVERClick();
 
-    // The window's outer geometry, in twips.
-    double windowTopTwips() const;
-    double windowLeftTwips() const;
-    double windowHeightTwips() const;
-    double windowWidthTwips() const;
-    void setWindowTopTwips(double top);
-    void setWindowLeftTwips(double left);
-    void setWindowHeightTwips(double height);
-    void setWindowWidthTwips(double width);
-
     // The open LED speed dialog, if any.
     SetLedSpd *ledSpeedDialog() const;
 
@@ -142,6 +132,7 @@ private:
     UserMessages &m_messages;
     std::function<void()> m_endProgram;
     std::unique_ptr<HourlySignal> m_signal;
+    std::unique_ptr<ClockLayout> m_layout;
     std::unique_ptr<MinimizedDisplay> m_minimized;
     std::unique_ptr<Placement> m_placement;
 

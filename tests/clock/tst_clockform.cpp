@@ -3,6 +3,7 @@
 #include "assets/Images.h"
 #include "clock/WholeSecondTimer.h"
 #include "dialogs/SetLedSpd.h"
+#include "layout/Twips.h"
 #include "layout/WindowGeometry.h"
 
 #include <QAction>
@@ -335,8 +336,8 @@ void TestClockForm::miniThenNormal()
 
     form.mnuNormalSizeClick();
     QCOMPARE(WindowGeometry::outerSize(&form), QSize(298, 255));
-    QCOMPARE(form.windowHeightTwips(), 3825.0);
-    QCOMPARE(form.windowWidthTwips(), 4470.0);
+    QCOMPARE(Twips::fromPixels(WindowGeometry::outerSize(&form).height()), 3825.0);
+    QCOMPARE(Twips::fromPixels(WindowGeometry::outerSize(&form).width()), 4470.0);
     QCOMPARE(form.TimeLBL->geometry(), QRect(56, 24, 177, 41));
     QCOMPARE(form.TimeLBL->font().pointSizeF(), 36.0);
     QCOMPARE(form.DateLBL->geometry(), QRect(88, 72, 113, 17));
