@@ -30,9 +30,11 @@ class WholeSecondTimer;
 // The clock's main window: time and date, the pendulum, the hourly signal,
 // the placement commands and the minimized display.
 //
-// The window's own position and size are in twips (15 to a pixel), the
-// controls' in pixels. Handlers are public so that tests can drive them
-// without waiting for the timers.
+// Each handler keeps its own name and calls into the class whose job it is
+// (see the fields each owns): HourlySignal, Placement, ClockLayout,
+// MinimizedDisplay and StoreWarnings. Controls and handlers are private;
+// tests find the controls by object name and reach the handlers through
+// ClockFormTestAccess.
 class ClockForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -55,6 +57,21 @@ public:
     // them (z-order, position, pendulum speed, size). Shows the window.
     void formLoad();
 
+    // The window is about to close (close box, task list, the session
+    // ending): saves its place when position memory is on.
+    void formQueryUnload();
+
+    // The open LED speed dialog, if any.
+    SetLedSpd *ledSpeedDialog() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend struct ClockFormTestAccess;
+
     // The two layouts.
     void SetMiniSize();
     void SetNormalSize();
@@ -72,9 +89,6 @@ public:
 
     // Window state changes (minimize, restore, show, resize).
     void formResize();
-    // The window is about to close (close box, task list, the session
-    // ending): saves its place when position memory is on.
-    void formQueryUnload();
 
     // Menu commands.
     void mnuMinSizeClick();
@@ -87,9 +101,6 @@ public:
     void ControlPanelChiikiClick();
     void ControlPanelDateTimeClick();
     void mnuVERClick();
-
-    // The open LED speed dialog, if any.
-    SetLedSpd *ledSpeedDialog() const;
 
     // Controls.
     QLabel *TimeLBL = nullptr;
@@ -114,12 +125,6 @@ public:
     QAction *ControlPanel_Date_Time = nullptr;
     QAction *mnuVER = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     void createControls();
     void createMenus();
     void tellNoSettingsProgram(const QString &what);

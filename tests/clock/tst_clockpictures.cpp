@@ -8,6 +8,8 @@
 // make them again, run this test with VELMORA_WRITE_PICTURES=1: it then
 // writes them instead of comparing.
 #include "tests/support/ClockFixture.h"
+#include "tests/support/ClockFormTestAccess.h"
+#include "tests/support/FindByName.h"
 
 #include "layout/JapaneseFont.h"
 
@@ -44,8 +46,9 @@ QImage shown(ClockForm &form)
     for (int pass = 0; pass < 3; ++pass)
         QApplication::processEvents();
     QWidget *client = form.centralWidget();
-    QRect controls = form.TimeLBL->geometry() | form.DateLBL->geometry();
-    for (const auto *lamp : form.LEDON)
+    QRect controls = findByName<QLabel>(&form, "TimeLBL")->geometry()
+                     | findByName<QLabel>(&form, "DateLBL")->geometry();
+    for (const auto *lamp : ClockFormTestAccess{form}.lamps())
         controls |= lamp->geometry();
     const QPoint origin = client->mapTo(&form, QPoint(0, 0));
     return form.screen()
@@ -117,26 +120,26 @@ void TestClockPictures::everyStep()
                {{QStringLiteral("Size"), miniAtStart ? QStringLiteral("1") : QStringLiteral("0")}});
     ClockForm &form = f.load();
     // The test runs the handlers itself, one step at a time.
-    form.TIMETimer->stop();
-    form.PendulumTimer->stop();
+    findByName<QTimer>(&form, "TIMETimer")->stop();
+    findByName<QTimer>(&form, "PendulumTimer")->stop();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     if (way == Way::AfterSwitch) {
         for (int i = 0; i < 7; ++i) {
-            form.PendulumTimerTimer();
-            form.TIMETimerTimer();
+            ClockFormTestAccess{form}.PendulumTimerTimer();
+            ClockFormTestAccess{form}.TIMETimerTimer();
             shown(form);
         }
         if (mini)
-            form.mnuMinSizeClick();
+            findByName<QAction>(&form, "mnuMinSize")->trigger();
         else
-            form.mnuNormalSizeClick();
+            findByName<QAction>(&form, "mnuNormalSize")->trigger();
         shown(form);
     }
 
     for (int i = 0; i < 20; ++i) {
         const int step = f.state.pendulumStep;
-        form.PendulumTimerTimer();
-        form.TIMETimerTimer();
+        ClockFormTestAccess{form}.PendulumTimerTimer();
+        ClockFormTestAccess{form}.TIMETimerTimer();
         const QImage actual = shown(form);
         const QString file = pictureFile(mini, step);
         if (write) {

@@ -5,6 +5,7 @@
 #include "tests/support/FakeTimeSource.h"
 #include "tests/support/FakeUserMessages.h"
 #include "tests/support/FakeWindowSystem.h"
+#include "tests/support/FindByName.h"
 #include "tests/support/TempStore.h"
 
 #include <QLabel>
@@ -36,7 +37,7 @@ void SpeedDialogFromClockTest::openApplyReopen()
     ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
     clock.formLoad();
 
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QPointer<SetLedSpd> first = clock.ledSpeedDialog();
     QVERIFY(first);
     QVERIFY(first->isVisible());
@@ -46,7 +47,7 @@ void SpeedDialogFromClockTest::openApplyReopen()
 
     // Chosen again while open: the same dialog, not a second one.
     first->LedSpdScroll->setValue(500);
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QCOMPARE(clock.ledSpeedDialog(), first.data());
     int open = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -55,15 +56,15 @@ void SpeedDialogFromClockTest::openApplyReopen()
     QCOMPARE(first->LedSpdScroll->value(), 500);
 
     first->cmdRen->click();
-    QCOMPARE(clock.PendulumTimer->interval(), 500);
-    QVERIFY(clock.PendulumTimer->isActive());
+    QCOMPARE(findByName<QTimer>(&clock, "PendulumTimer")->interval(), 500);
+    QVERIFY(findByName<QTimer>(&clock, "PendulumTimer")->isActive());
     first->cmdCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
     QVERIFY(!clock.ledSpeedDialog());
 
     // Opened again: loaded afresh from the pendulum's interval.
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     SetLedSpd *second = clock.ledSpeedDialog();
     QVERIFY(second);
     QCOMPARE(second->LedSpdScroll->value(), 500);
@@ -91,13 +92,13 @@ void SpeedDialogFromClockTest::chosenWhileMinimizedComesBack()
     ClockState state;
     ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
     clock.formLoad();
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     SetLedSpd *dialog = clock.ledSpeedDialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
 
     dialog->showMinimized();
     QTRY_VERIFY(dialog->isMinimized());
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QCOMPARE(clock.ledSpeedDialog(), dialog);
     QVERIFY(!dialog->isMinimized());
     QVERIFY(dialog->isVisible());

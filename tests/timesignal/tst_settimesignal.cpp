@@ -5,6 +5,7 @@
 #include "tests/support/FakeTimeSource.h"
 #include "tests/support/FakeUserMessages.h"
 #include "tests/support/FakeWindowSystem.h"
+#include "tests/support/FindByName.h"
 #include "tests/support/TempStore.h"
 
 #include <QFileDialog>
@@ -571,7 +572,7 @@ void SetTimeSignalTest::opensFromTheClockMenu()
         d->OptTSigWave->click();
         d->cmdOK->click();
     });
-    form.mnuTSigSetClick();
+    findByName<QAction>(&form, "mnuTSigSet")->trigger();
     QVERIFY(seen);
     QCOMPARE(temp.get("Zantor", "SoundMode"), QStringLiteral("2"));
     QCOMPARE(temp.get("Zantor", "WaveFile"), QStringLiteral("/x.wav"));

@@ -1,5 +1,6 @@
 #include "clock/HourlySignal.h"
 #include "tests/support/ClockFixture.h"
+#include "tests/support/ClockFormTestAccess.h"
 
 #include <QtTest>
 #include <memory>
@@ -17,10 +18,10 @@ class TimeSignalCheckTest : public QObject {
             for (const QString &t : times) {
                 if (t.startsWith(u'|')) {
                     time.set(t.mid(1));
-                    form->SecondTimerTimer();
+                    ClockFormTestAccess{*form}.SecondTimerTimer();
                 } else {
                     time.set(t);
-                    form->TIMETimerTimer();
+                    ClockFormTestAccess{*form}.TIMETimerTimer();
                 }
             }
         }
