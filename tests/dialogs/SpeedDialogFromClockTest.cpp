@@ -1,12 +1,6 @@
-#include "clock/ClockForm.h"
 #include "dialogs/SetLedSpd.h"
-#include "model/ClockState.h"
-#include "tests/support/FakeSoundPlayer.h"
-#include "tests/support/FakeTimeSource.h"
-#include "tests/support/FakeUserMessages.h"
-#include "tests/support/FakeWindowSystem.h"
+#include "tests/support/ClockFixture.h"
 #include "tests/support/FindByName.h"
-#include "tests/support/TempStore.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -27,15 +21,9 @@ private slots:
 
 void SpeedDialogFromClockTest::openApplyReopen()
 {
-    TempStore temp;
-    temp.put("Zantor", {{"KivEnabled", "1"}, {"KivInterval", "200"}});
-    FakeTimeSource time;
-    FakeWindowSystem windows;
-    FakeSoundPlayer sound;
-    FakeUserMessages messages;
-    ClockState state;
-    ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
-    clock.formLoad();
+    ClockFixture f;
+    f.temp.put("Zantor", {{"KivEnabled", "1"}, {"KivInterval", "200"}});
+    ClockForm &clock = f.load();
 
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QPointer<SetLedSpd> first = clock.ledSpeedDialog();
@@ -69,7 +57,7 @@ void SpeedDialogFromClockTest::openApplyReopen()
     QVERIFY(second);
     QCOMPARE(second->LedSpdScroll->value(), 500);
     QCOMPARE(second->LedSpdLbl->text(), QStringLiteral("500"));
-    QCOMPARE(state.speedDialogArmed, qint16(1));
+    QCOMPARE(f.state.speedDialogArmed, qint16(1));
     QVERIFY(!second->cmdRen->isEnabled());
     QVERIFY(!second->cmdOK->isEnabled());
 
@@ -84,14 +72,8 @@ void SpeedDialogFromClockTest::chosenWhileMinimizedComesBack()
     // Where the window manager lets the user minimize the dialog anyway,
     // the menu command brings it back, normal (that it also comes in front
     // is seen under a window manager, in dialogs_window_manager).
-    TempStore temp;
-    FakeTimeSource time;
-    FakeWindowSystem windows;
-    FakeSoundPlayer sound;
-    FakeUserMessages messages;
-    ClockState state;
-    ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
-    clock.formLoad();
+    ClockFixture f;
+    ClockForm &clock = f.load();
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     SetLedSpd *dialog = clock.ledSpeedDialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
