@@ -201,9 +201,7 @@ void ClockForm::formLoad()
         PendulumTimer->setInterval(m_state.ledInterval);
     }
 
-    m_state.sizeMode = static_cast<qint16>(m_store.readNumber(Keys::Size));
-    if (m_state.sizeMode == 1)
-        SetMiniSize();
+    m_layout->load();
 
     show();
     TIMETimer->start();

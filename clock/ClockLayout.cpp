@@ -100,6 +100,13 @@ void ClockLayout::setWidthTwips(double width)
                                                   WindowGeometry::outerSize(m_window).height()));
 }
 
+void ClockLayout::load()
+{
+    m_state.sizeMode = static_cast<qint16>(m_store.readNumber(Keys::Size));
+    if (m_state.sizeMode == 1)
+        setMini();
+}
+
 void ClockLayout::setMini()
 {
     setHeightTwips(float(heightTwips()) / 2.0f + float(MiniHeightAllowanceTwips));

@@ -31,6 +31,8 @@ public:
     static void placeLabels(QLabel *time, QLabel *date);
     static void sizeWindow(QWidget *window);
 
+    // Start-up: the layout the store holds (the mini one for 1).
+    void load();
     void setMini();
     void setNormal();
 
