@@ -55,16 +55,17 @@ int main(int argc, char *argv[])
     std::vector<double> late;
     const auto settled = Clock::now() + std::chrono::seconds(2);
     Clock::time_point last{};
-    QObject::connect(form.TIMETimer, &QTimer::timeout, [&] {
+    QObject::connect(form.findChild<QTimer *>(QStringLiteral("TIMETimer")), &QTimer::timeout, [&] {
         const auto now = Clock::now();
         if (now > settled && last != Clock::time_point{})
             spacing.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
     });
-    QObject::connect(form.SecondTimer, &WholeSecondTimer::timeout, [&] {
-        if (Clock::now() > settled)
-            late.push_back(double(QDateTime::currentMSecsSinceEpoch() % 1000));
-    });
+    QObject::connect(form.findChild<WholeSecondTimer *>(QStringLiteral("SecondTimer")),
+                     &WholeSecondTimer::timeout, [&] {
+                         if (Clock::now() > settled)
+                             late.push_back(double(QDateTime::currentMSecsSinceEpoch() % 1000));
+                     });
     form.formLoad();
     QTimer::singleShot(int((seconds + 2) * 1000), &app, &QCoreApplication::quit);
     QApplication::exec();

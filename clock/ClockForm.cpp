@@ -1,22 +1,23 @@
 #include "clock/ClockForm.h"
 
 #include "assets/Images.h"
-#include "clock/IconAnimation.h"
+#include "clock/ClockLayout.h"
+#include "clock/HourlySignal.h"
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
+#include "clock/MinimizedDisplay.h"
+#include "clock/Placement.h"
+#include "clock/StoreWarnings.h"
 #include "clock/WholeSecondTimer.h"
 #include "clock/WrappingMenuBar.h"
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
-#include "layout/JapaneseFont.h"
-#include "layout/WindowGeometry.h"
 #include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"
-#include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -25,71 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
-#include <QTextStream>
 #include <QTimer>
-#include <cmath>
-#include <limits>
-
-namespace {
-
-// The window as laid out: outer size and the controls, in pixels.
-constexpr double NormalHeightTwips = 3825;       // 255 px
-constexpr double NormalWidthTwips = 4470;        // 298 px
-constexpr double MiniHeightAllowanceTwips = 690; // 46 px of frame, title and menu
-constexpr QRect TimeLabelPlace(56, 24, 177, 41);
-constexpr QRect DateLabelPlace(88, 72, 113, 17);
-constexpr float TimeFontSize = 36;
-constexpr float DateFontSizeLaidOut = 14.25f;
-constexpr float DateFontSize = 14;
-
-// The z-order call gives the window this outer size, in pixels.
-constexpr int ZOrderWidth = 297;
-constexpr int ZOrderHeight = 255;
-
-// Twips to a whole number for the store: nearest, halves to the even
-// neighbour (the default rounding mode), clamped to what a number may hold.
-qint32 roundTwips(double twips)
-{
-    const double rounded = std::nearbyint(twips);
-    constexpr double lo = std::numeric_limits<qint32>::min();
-    constexpr double hi = std::numeric_limits<qint32>::max();
-    return static_cast<qint32>(qBound(lo, rounded, hi));
-}
-
-// The widest text each label shows.
-const QString TimeSample = QStringLiteral("00:00:00");
-const QString DateSample = QStringLiteral("00-00-0000");
-
-// Sets a label's font. Where the installed face draws |sample| wider than
-// the face the layout was made for, the text is condensed to fit the label
-// rather than cut off at both ends.
-void setLabelFont(QLabel *label, float pointSize, const QString &sample)
-{
-    label->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), sample, label->width()));
-}
-
-void halveLabel(QLabel *label, const QString &sample)
-{
-    // Every value is halved as a single-precision number; the toolkit then
-    // rounds it to whole pixels.
-    const QRect g = label->geometry();
-    const float height = g.height() / 2.0f;
-    const float width = g.width() / 2.0f;
-    const float top = g.top() / 2.0f;
-    const float left = g.left() / 2.0f;
-    label->setGeometry(qRound(left), qRound(top), qRound(width), qRound(height));
-    setLabelFont(label, static_cast<float>(label->font().pointSizeF()) / 2.0f, sample);
-}
-
-void restoreLabel(QLabel *label, QSize size, float pointSize, const QString &sample)
-{
-    const QRect g = label->geometry();
-    label->setGeometry(g.left() * 2, g.top() * 2, size.width(), size.height());
-    setLabelFont(label, pointSize, sample);
-}
-
-} // namespace
 
 QString ClockForm::caption()
 {
@@ -107,37 +44,25 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     , m_sound(services.sound)
     , m_messages(services.messages)
     , m_endProgram(services.endProgram ? services.endProgram : [] { QCoreApplication::exit(0); })
+    , m_signal(std::make_unique<HourlySignal>(state, services.store, services.sound))
 {
     setObjectName(QStringLiteral("ClockForm"));
     setWindowTitle(caption());
     setWindowIcon(Images::icon());
     createControls();
     createMenus();
-    WindowGeometry::setOuterSize(this, QSizeF(Twips::toPixelsExact(NormalWidthTwips),
-                                              Twips::toPixelsExact(NormalHeightTwips)));
+    m_placement = std::make_unique<Placement>(m_state, m_store, m_windows, this,
+                                              Placement::Items{mnuTOP, mnuPosition});
+    ClockLayout::sizeWindow(this);
+    m_layout = std::make_unique<ClockLayout>(
+        m_state, m_store, this,
+        ClockLayout::Controls{TimeLBL, DateLBL, LEDON, mnuMinSize, mnuNormalSize});
 
-    m_store.setFailureHandler([this](SettingsStore::Status, const QString &location) {
-        warnOnce(m_toldWriteFailure,
-                 QStringLiteral("設定を保存できません。時計はこのまま動き続けますが、"
-                                "変更は次回の起動に引き継がれません。\n\n"
-                                "理由: %1。\n"
-                                "ファイル: %2")
-                     .arg(m_store.problem(), location));
-    });
-    // Someone damaged the file while the clock ran; the store kept a copy
-    // before writing over it.
-    m_store.setDamageHandler([this](const QString &location, const QString &copy) {
-        warnOnce(m_toldDamage, QStringLiteral("設定ファイルの一部を読み取れなかったため、"
-                                              "元のファイルを残してから保存しました。\n\n"
-                                              "ファイル: %1\n元のファイル: %2")
-                                   .arg(location, copy));
-    });
+    m_warnings = new StoreWarnings(m_store, m_messages, this, caption());
 }
 
 ClockForm::~ClockForm()
 {
-    m_store.setFailureHandler({});
-    m_store.setDamageHandler({});
     delete m_ledDialog.data();
 }
 
@@ -153,17 +78,14 @@ void ClockForm::createControls()
 
     TimeLBL = new QLabel(m_client);
     TimeLBL->setObjectName(QStringLiteral("TimeLBL"));
-    TimeLBL->setGeometry(TimeLabelPlace);
     TimeLBL->setAlignment(Qt::AlignCenter);
     TimeLBL->setPalette(yellow);
-    setLabelFont(TimeLBL, TimeFontSize, TimeSample);
 
     DateLBL = new QLabel(m_client);
     DateLBL->setObjectName(QStringLiteral("DateLBL"));
-    DateLBL->setGeometry(DateLabelPlace);
     DateLBL->setAlignment(Qt::AlignCenter);
     DateLBL->setPalette(yellow);
-    setLabelFont(DateLBL, DateFontSizeLaidOut, DateSample);
+    ClockLayout::placeLabels(TimeLBL, DateLBL);
 
     for (int i = 0; i < Pendulum::LampCount; ++i) {
         Lamp *led = m_client->lamp(i);
@@ -192,13 +114,10 @@ void ClockForm::createControls()
     PendulumTimer->setInterval(Pendulum::DefaultInterval);
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
-    MICONT = new QTimer(this);
-    MICONT->setObjectName(QStringLiteral("MICONT"));
-    MICONT->setTimerType(Qt::PreciseTimer);
+    m_minimized = std::make_unique<MinimizedDisplay>(m_state, m_time, this, caption());
+    MICONT = m_minimized->frameTimer();
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
-
-    IconCapTimer = new QTimer(this);
-    IconCapTimer->setObjectName(QStringLiteral("IconCapTimer"));
+    IconCapTimer = m_minimized->captionTimer();
     connect(IconCapTimer, &QTimer::timeout, this, &ClockForm::IconCapTimerTimer);
 }
 
@@ -264,84 +183,16 @@ void ClockForm::createMenus()
     bar->setWrapBefore(mnuVER);
 }
 
-// --- geometry -------------------------------------------------------------
-
-double ClockForm::windowTopTwips() const
-{
-    return Twips::fromPixels(pos().y());
-}
-
-double ClockForm::windowLeftTwips() const
-{
-    return Twips::fromPixels(pos().x());
-}
-
-double ClockForm::windowHeightTwips() const
-{
-    return Twips::fromPixels(WindowGeometry::outerSize(this).height());
-}
-
-double ClockForm::windowWidthTwips() const
-{
-    return Twips::fromPixels(WindowGeometry::outerSize(this).width());
-}
-
-void ClockForm::setWindowTopTwips(double top)
-{
-    move(x(), qRound(Twips::toPixelsExact(top)));
-}
-
-void ClockForm::setWindowLeftTwips(double left)
-{
-    move(qRound(Twips::toPixelsExact(left)), y());
-}
-
-void ClockForm::setWindowHeightTwips(double height)
-{
-    WindowGeometry::setOuterSize(
-        this, QSizeF(WindowGeometry::outerSize(this).width(), Twips::toPixelsExact(height)));
-}
-
-void ClockForm::setWindowWidthTwips(double width)
-{
-    WindowGeometry::setOuterSize(
-        this, QSizeF(Twips::toPixelsExact(width), WindowGeometry::outerSize(this).height()));
-}
-
-void ClockForm::zOrderCall(WindowSystem::InsertAfter insertAfter)
-{
-    m_windows.setWindowPos(this, insertAfter, ZOrderWidth, ZOrderHeight);
-}
-
 // --- start-up ---------------------------------------------------------------
 
 void ClockForm::formLoad()
 {
-    reportStoreProblemAtStart();
+    m_warnings->reportAtStart();
 
     m_state.pendulumStep = 0;
     m_state.emblemStep = 0;
 
-    m_state.winpos = static_cast<qint16>(m_store.readNumber(Keys::Winpos));
-    if (m_state.winpos == 0) {
-        mnuTOP->setChecked(false);
-        zOrderCall(WindowSystem::InsertAfter::NoTopMost);
-    } else if (m_state.winpos == 1) {
-        mnuTOP->setChecked(true);
-        zOrderCall(WindowSystem::InsertAfter::TopMost);
-    }
-
-    m_state.setPosition = static_cast<qint16>(m_store.readNumber(Keys::SetPosition));
-    if (m_state.setPosition == 1) {
-        mnuPosition->setChecked(true);
-        m_state.positionTop = m_store.readNumber(Keys::SetPositionTop);
-        m_state.positionLeft = m_store.readNumber(Keys::SetPositionLeft);
-        setWindowTopTwips(m_state.positionTop);
-        setWindowLeftTwips(m_state.positionLeft);
-        bringOnScreen();
-    } else if (m_state.setPosition == 0) {
-        mnuPosition->setChecked(false);
-    }
+    m_placement->load();
 
     m_state.ledCustom = static_cast<qint16>(m_store.readNumber(Keys::KivEnabled));
     if (m_state.ledCustom == 1) {
@@ -350,9 +201,7 @@ void ClockForm::formLoad()
         PendulumTimer->setInterval(m_state.ledInterval);
     }
 
-    m_state.sizeMode = static_cast<qint16>(m_store.readNumber(Keys::Size));
-    if (m_state.sizeMode == 1)
-        SetMiniSize();
+    m_layout->load();
 
     show();
     TIMETimer->start();
@@ -361,94 +210,16 @@ void ClockForm::formLoad()
     TIMETimerTimer();
 }
 
-void ClockForm::bringOnScreen()
-{
-    // A window remembered on a screen that is gone would open where nobody
-    // can see it. One that is still partly visible stays where it was.
-    const QRect frame(pos(), WindowGeometry::outerSize(this));
-    for (const QScreen *screen : QGuiApplication::screens()) {
-        if (screen->geometry().intersects(frame))
-            return;
-    }
-    if (const QScreen *primary = QGuiApplication::primaryScreen())
-        move(primary->availableGeometry().topLeft());
-}
-
-void ClockForm::reportStoreProblemAtStart()
-{
-    const SettingsStore::Status status = m_store.check();
-    if (status == SettingsStore::Status::Ok)
-        return;
-    const QString location = m_store.location();
-    if (status == SettingsStore::Status::FormatError) {
-        QString text = QStringLiteral("設定ファイルの一部を読み取れませんでした。"
-                                      "読み取れた設定で起動します。\n\nファイル: %1")
-                           .arg(location);
-        if (!m_store.damagedCopy().isEmpty())
-            text += QStringLiteral("\n元のファイルはそのまま残してあります: %1")
-                        .arg(m_store.damagedCopy());
-        warnOnce(m_toldDamage, text);
-    } else {
-        warnLater(QStringLiteral("設定ファイルを読み取れません。"
-                                 "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
-                      .arg(m_store.problem(), location));
-    }
-}
-
-void ClockForm::warnOnce(bool &told, const QString &text)
-{
-    if (told)
-        return;
-    told = true;
-    warnLater(text);
-}
-
-void ClockForm::warnLater(const QString &text)
-{
-    // A box shown after the window has gone would keep the program from
-    // ending (a session's end waits for it): what the last save could not
-    // do goes to standard error.
-    if (m_closing) {
-        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << text << Qt::endl;
-        return;
-    }
-    // Told after the handler at work has finished, never in its middle.
-    QTimer::singleShot(0, this, [this, text] { m_messages.warn(this, caption(), text); });
-}
-
 // --- layouts ----------------------------------------------------------------
 
 void ClockForm::SetMiniSize()
 {
-    setWindowHeightTwips(float(windowHeightTwips()) / 2.0f + float(MiniHeightAllowanceTwips));
-    setWindowWidthTwips(float(windowWidthTwips()) / 2.0f);
-    halveLabel(TimeLBL, TimeSample);
-    halveLabel(DateLBL, DateSample);
-    for (Lamp *led : LEDON) {
-        const QRect g = led->geometry();
-        led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
-                         qRound(g.height() / 2.0f));
-    }
-    m_store.writeNumber(Keys::Size, 1);
-    mnuMinSize->setVisible(false);
-    mnuNormalSize->setVisible(true);
-    m_state.sizeMode = 1;
+    m_layout->setMini();
 }
 
 void ClockForm::SetNormalSize()
 {
-    setWindowHeightTwips(NormalHeightTwips);
-    setWindowWidthTwips(NormalWidthTwips);
-    restoreLabel(TimeLBL, TimeLabelPlace.size(), TimeFontSize, TimeSample);
-    restoreLabel(DateLBL, DateLabelPlace.size(), DateFontSize, DateSample);
-    for (Lamp *led : LEDON) {
-        const QRect g = led->geometry();
-        led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
-    }
-    m_store.writeNumber(Keys::Size, 0);
-    mnuMinSize->setVisible(true);
-    mnuNormalSize->setVisible(false);
-    m_state.sizeMode = 0;
+    m_layout->setNormal();
 }
 
 // --- the tick ---------------------------------------------------------------
@@ -462,54 +233,20 @@ void ClockForm::TIMETimerTimer()
         TimeLBL->setText(now.time);
     if (DateLBL->text() != now.date)
         DateLBL->setText(now.date);
-    timeSignalCheck();
-    restoreStep();
+    m_signal->check(TimeLBL->text());
+    m_minimized->restoreWhenShown();
     // Returning to the event loop lets pending window events run.
 }
 
 void ClockForm::SecondTimerTimer()
 {
     TIMETimerTimer();
-    if (IconCapTimer->isActive())
-        IconCapTimerTimer();
-}
-
-void ClockForm::timeSignalCheck()
-{
-    m_state.tickMinSec = TimeLBL->text().mid(3, 5);
-    m_state.tickMinute = m_state.tickMinSec.left(2);
-    // Any tick outside the full-hour second ends it, not only one at
-    // second 01: a step, a stop or a stall right after the signal must not
-    // silence the next hour. An hour the clock never saw is not made up.
-    if (m_state.tickMinute != QLatin1String("00")) {
-        m_state.chimeDone = 0;
-        return;
-    }
-    m_state.tickSecond = m_state.tickMinSec.right(2);
-    if (m_state.tickSecond != QLatin1String("00")) {
-        m_state.chimeDone = 0;
-        return;
-    }
-    if (m_state.chimeDone == 0) {
-        PlayTimeSignal();
-        m_state.chimeDone = 1;
-    }
+    m_minimized->secondBegan();
 }
 
 void ClockForm::PlayTimeSignal()
 {
-    m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
-    switch (m_state.soundMode) {
-    case 1:
-        m_sound.beep();
-        break;
-    case 2:
-        m_state.waveFile = m_store.read(Keys::WaveFile);
-        m_sound.play(m_state.waveFile);
-        break;
-    default: // 0, and any other mode: silent
-        break;
-    }
+    m_signal->play();
 }
 
 void ClockForm::PendulumTimerTimer()
@@ -522,43 +259,17 @@ void ClockForm::PendulumTimerTimer()
 
 void ClockForm::formResize()
 {
-    if (!isMinimized()) {
-        MICONT->stop();
-        IconCapTimer->stop();
-    } else {
-        if (!MICONT->isActive())
-            MICONT->start(IconAnimation::FrameInterval);
-        if (!IconCapTimer->isActive())
-            IconCapTimer->start(IconAnimation::CaptionInterval);
-    }
+    m_minimized->windowStateChanged();
 }
 
 void ClockForm::MICONTTimer()
 {
-    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size())) {
-        // Each frame is read once, at the first time it is shown.
-        QIcon &frame = m_iconFrames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
-        if (frame.isNull())
-            frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
-        setWindowIcon(frame);
-    }
-    ++m_state.iconStep;
-    if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
-        m_state.iconStep = 0;
+    m_minimized->showNextFrame();
 }
 
 void ClockForm::IconCapTimerTimer()
 {
-    const TimeSource::Texts now = m_time.texts();
-    setWindowTitle(now.date + u' ' + now.time);
-}
-
-void ClockForm::restoreStep()
-{
-    if (windowTitle() != caption() && !isMinimized()) {
-        setWindowIcon(Images::icon());
-        setWindowTitle(caption());
-    }
+    m_minimized->showTime();
 }
 
 void ClockForm::changeEvent(QEvent *event)
@@ -588,63 +299,12 @@ void ClockForm::mnuNormalSizeClick()
 
 void ClockForm::mnuTOPClick()
 {
-    m_state.winpos = toggleValue(Keys::Winpos, mnuTOP);
-    if (m_state.winpos == 0) {
-        mnuTOP->setChecked(true);
-        zOrderCall(WindowSystem::InsertAfter::TopMost);
-        rememberSaved(Keys::Winpos,
-                      m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
-    } else if (m_state.winpos == 1) {
-        mnuTOP->setChecked(false);
-        zOrderCall(WindowSystem::InsertAfter::NoTopMost);
-        rememberSaved(Keys::Winpos,
-                      m_store.writeFlag(Keys::Winpos, false) == SettingsStore::Status::Ok);
-    }
-}
-
-// The store is the authority: a toggle turns over what the file holds. Only
-// after this run could not save the toggle's last change, the file still
-// holds what it held before it; the toggle then turns over what the window
-// shows, so that it keeps working for the user until the store can be
-// written again.
-qint16 ClockForm::toggleValue(const SettingKey &key, const QAction *item) const
-{
-    if (m_unsaved.contains(key.key))
-        return item->isChecked() ? 1 : 0;
-    return static_cast<qint16>(m_store.readNumber(key));
-}
-
-void ClockForm::rememberSaved(const SettingKey &key, bool saved)
-{
-    if (saved)
-        m_unsaved.remove(key.key);
-    else
-        m_unsaved.insert(key.key);
+    m_placement->toggleOnTop();
 }
 
 void ClockForm::mnuPositionClick()
 {
-    m_state.setPosition = toggleValue(Keys::SetPosition, mnuPosition);
-    if (m_state.setPosition == 0) {
-        mnuPosition->setChecked(true);
-        m_state.positionTop = roundTwips(windowTopTwips());
-        m_state.positionLeft = roundTwips(windowLeftTwips());
-        rememberSaved(Keys::SetPosition,
-                      m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
-        // Where the window system does not tell the place, the stored one stays.
-        if (m_windows.knowsWindowPlace()) {
-            m_store.writeTogether(
-                {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
-                 {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
-        }
-    } else if (m_state.setPosition == 1) {
-        mnuPosition->setChecked(false);
-        rememberSaved(Keys::SetPosition,
-                      m_store.writeFlag(Keys::SetPosition, false) == SettingsStore::Status::Ok);
-    }
-    // setPosition keeps the value read: a run that switched position memory
-    // on saves again only from the next run on, one that switched it off
-    // saves once more at its end.
+    m_placement->togglePosition();
 }
 
 void ClockForm::tellNoSettingsProgram(const QString &what)
@@ -703,21 +363,10 @@ void ClockForm::mnuVERClick()
 
 // --- ending -----------------------------------------------------------------
 
-void ClockForm::savePosition()
-{
-    if (m_state.setPosition != 1 || !m_windows.knowsWindowPlace())
-        return;
-    m_state.positionTop = roundTwips(windowTopTwips());
-    m_state.positionLeft = roundTwips(windowLeftTwips());
-    m_store.writeTogether(
-        {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
-         {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
-}
-
 void ClockForm::mnuEXITClick()
 {
-    m_closing = true;
-    savePosition();
+    m_warnings->windowClosing();
+    m_placement->save();
     m_exiting = true;
     m_endProgram();
 }
@@ -725,12 +374,12 @@ void ClockForm::mnuEXITClick()
 void ClockForm::formQueryUnload()
 {
     if (!m_exiting)
-        savePosition();
+        m_placement->save();
 }
 
 void ClockForm::closeEvent(QCloseEvent *event)
 {
-    m_closing = true;
+    m_warnings->windowClosing();
     formQueryUnload();
     // Closing the clock ends the program, also with the speed dialog open.
     if (m_ledDialog)

@@ -1,20 +1,20 @@
 #pragma once
 
-#include "assets/Images.h"
 #include "clock/Lamp.h"
-#include "layout/Twips.h"
 #include "platform/WindowSystem.h"
 
-#include <QIcon>
 #include <QMainWindow>
 #include <QPointer>
-#include <QSet>
 #include <array>
 #include <functional>
+#include <memory>
 
 struct ClockState;
-struct SettingKey;
+class ClockLayout;
+class HourlySignal;
 class LampPanel;
+class MinimizedDisplay;
+class Placement;
 class QAction;
 class QLabel;
 class QMenu;
@@ -22,6 +22,7 @@ class QTimer;
 class SetLedSpd;
 class SettingsStore;
 class SoundPlayer;
+class StoreWarnings;
 class TimeSource;
 class UserMessages;
 class WholeSecondTimer;
@@ -29,9 +30,11 @@ class WholeSecondTimer;
 // The clock's main window: time and date, the pendulum, the hourly signal,
 // the placement commands and the minimized display.
 //
-// The window's own position and size are in twips (15 to a pixel), the
-// controls' in pixels. Handlers are public so that tests can drive them
-// without waiting for the timers.
+// Each handler keeps its own name and calls into the class whose job it is
+// (see the fields each owns): HourlySignal, Placement, ClockLayout,
+// MinimizedDisplay and StoreWarnings. Controls and handlers are private;
+// tests find the controls by object name and reach the handlers through
+// ClockFormTestAccess.
 class ClockForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -54,6 +57,21 @@ public:
     // them (z-order, position, pendulum speed, size). Shows the window.
     void formLoad();
 
+    // The window is about to close (close box, task list, the session
+    // ending): saves its place when position memory is on.
+    void formQueryUnload();
+
+    // The open LED speed dialog, if any.
+    SetLedSpd *ledSpeedDialog() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend struct ClockFormTestAccess;
+
     // The two layouts.
     void SetMiniSize();
     void SetNormalSize();
@@ -71,9 +89,6 @@ public:
 
     // Window state changes (minimize, restore, show, resize).
     void formResize();
-    // The window is about to close (close box, task list, the session
-    // ending): saves its place when position memory is on.
-    void formQueryUnload();
 
     // Menu commands.
     void mnuMinSizeClick();
@@ -86,19 +101,6 @@ public:
     void ControlPanelChiikiClick();
     void ControlPanelDateTimeClick();
     void mnuVERClick();
-
-    // The window's outer geometry, in twips.
-    double windowTopTwips() const;
-    double windowLeftTwips() const;
-    double windowHeightTwips() const;
-    double windowWidthTwips() const;
-    void setWindowTopTwips(double top);
-    void setWindowLeftTwips(double left);
-    void setWindowHeightTwips(double height);
-    void setWindowWidthTwips(double width);
-
-    // The open LED speed dialog, if any.
-    SetLedSpd *ledSpeedDialog() const;
 
     // Controls.
     QLabel *TimeLBL = nullptr;
@@ -123,26 +125,8 @@ public:
     QAction *ControlPanel_Date_Time = nullptr;
     QAction *mnuVER = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
     void createControls();
     void createMenus();
-    void zOrderCall(WindowSystem::InsertAfter insertAfter);
-    void timeSignalCheck();
-    void restoreStep();
-    void savePosition();
-    void bringOnScreen();
-    void reportStoreProblemAtStart();
-    // The value a toggle command starts from (see mnuTOPClick).
-    qint16 toggleValue(const SettingKey &key, const QAction *item) const;
-    void rememberSaved(const SettingKey &key, bool saved);
-    // Shows |text| once, unless |told| says it was shown already.
-    void warnOnce(bool &told, const QString &text);
-    void warnLater(const QString &text);
     void tellNoSettingsProgram(const QString &what);
 
     ClockState &m_state;
@@ -152,13 +136,13 @@ private:
     SoundPlayer &m_sound;
     UserMessages &m_messages;
     std::function<void()> m_endProgram;
+    std::unique_ptr<HourlySignal> m_signal;
+    std::unique_ptr<ClockLayout> m_layout;
+    std::unique_ptr<MinimizedDisplay> m_minimized;
+    std::unique_ptr<Placement> m_placement;
 
     LampPanel *m_client = nullptr;
+    StoreWarnings *m_warnings = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
-    std::array<QIcon, Images::FrameCount> m_iconFrames;
     bool m_exiting = false;
-    bool m_closing = false; // the window is going: nothing is shown any more
-    bool m_toldWriteFailure = false;
-    bool m_toldDamage = false;
-    QSet<QString> m_unsaved; // keys whose last write in this run failed
 };

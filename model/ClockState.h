@@ -9,6 +9,21 @@
 // reached by the main window and by every dialog, never stored as a whole.
 // Numbers are 16-bit like the stored ones, except the remembered window
 // position, which may lie beyond 32767 twips on a large desktop.
+//
+// Each group has one owner; besides it only the dialog that shows a value
+// sets it:
+//   winpos, setPosition, positionTop, positionLeft  Placement (clock/)
+//   ledCustom, ledInterval, pendulumStep            ClockForm's start-up and
+//                                                   pendulum; SetLedSpd changes
+//                                                   ledInterval
+//   sizeMode                                        ClockLayout (clock/)
+//   soundMode, waveFile, chimeDone, tick*           HourlySignal (clock/);
+//                                                   SetTimeSignal reads the
+//                                                   first two when it opens
+//   iconStep                                        MinimizedDisplay (clock/)
+//   speedDialogArmed                                SetLedSpd (dialogs/)
+//   emblemStep                                      VersionForm (dialogs/);
+//                                                   ClockForm's start-up resets it
 struct ClockState {
     // Placement (always on top, position memory) as last read from the store.
     qint16 winpos = 0;

@@ -1,4 +1,5 @@
 #include "tests/support/ClockFixture.h"
+#include "tests/support/FindByName.h"
 
 #include "dialogs/VersionForm.h"
 
@@ -51,14 +52,15 @@ private slots:
         // its own so that all of them run at once.
         for (const int interval : {20, 37, 83, 130, 333, 1000}) {
             auto &clock = clocks.emplace_back(std::make_unique<ClockFixture>());
-            clock->load().PendulumTimer->setInterval(interval);
-            watch(clock->form->PendulumTimer, QStringLiteral("pendulum %1 ms").arg(interval));
+            findByName<QTimer>(&clock->load(), "PendulumTimer")->setInterval(interval);
+            watch(findByName<QTimer>(clock->form.get(), "PendulumTimer"),
+                  QStringLiteral("pendulum %1 ms").arg(interval));
         }
         // The icon of a minimized clock.
         auto &minimized = clocks.emplace_back(std::make_unique<ClockFixture>());
         minimized->load().showMinimized();
-        QTRY_VERIFY(minimized->form->MICONT->isActive());
-        watch(minimized->form->MICONT, QStringLiteral("icon"));
+        QTRY_VERIFY(findByName<QTimer>(minimized->form.get(), "MICONT")->isActive());
+        watch(findByName<QTimer>(minimized->form.get(), "MICONT"), QStringLiteral("icon"));
         // The about box's emblem.
         ClockState state;
         VersionForm about(state);

@@ -1,4 +1,5 @@
 #include "tests/support/ClockFixture.h"
+#include "tests/support/FindByName.h"
 
 #include <QAction>
 #include <QTest>
@@ -33,11 +34,11 @@ private slots:
         ClockForm &form = f.load();
         form.move(-3, -30);
         if (how == u"exit")
-            form.mnuEXITClick();
+            findByName<QAction>(&form, "mnuEXIT")->trigger();
         else if (how == u"close")
             form.close();
         else
-            form.mnuPositionClick();
+            findByName<QAction>(&form, "mnuPosition")->trigger();
         QCOMPARE(f.stored("SetPositionTop"), QStringLiteral("3000"));
         QCOMPARE(f.stored("SetPositionLeft"), QStringLiteral("6000"));
         QCOMPARE(f.stored("SetPosition"), QStringLiteral("1"));

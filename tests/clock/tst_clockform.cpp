@@ -1,8 +1,11 @@
 #include "tests/support/ClockFixture.h"
+#include "tests/support/ClockFormTestAccess.h"
+#include "tests/support/FindByName.h"
 
 #include "assets/Images.h"
 #include "clock/WholeSecondTimer.h"
 #include "dialogs/SetLedSpd.h"
+#include "layout/Twips.h"
 #include "layout/WindowGeometry.h"
 
 #include <QAction>
@@ -162,23 +165,23 @@ void TestClockForm::startUp()
     fill(f.temp, store);
     ClockForm &form = f.load();
 
-    QCOMPARE(form.mnuTOP->isChecked(), onTopChecked);
-    QCOMPARE(form.mnuPosition->isChecked(), positionChecked);
+    QCOMPARE(findByName<QAction>(&form, "mnuTOP")->isChecked(), onTopChecked);
+    QCOMPARE(findByName<QAction>(&form, "mnuPosition")->isChecked(), positionChecked);
     QCOMPARE(f.windows.calls, zOrderCalls);
     QCOMPARE(WindowGeometry::outerSize(&form), outer);
     if (place != AnyPlace)
         QCOMPARE(form.pos(), place);
-    QCOMPARE(form.PendulumTimer->interval(), interval);
-    QVERIFY(form.PendulumTimer->isActive());
-    QCOMPARE(form.TIMETimer->interval(), 150);
-    QCOMPARE(form.TIMETimer->timerType(), Qt::PreciseTimer);
-    QVERIFY(form.TIMETimer->isActive());
-    QVERIFY(form.SecondTimer->isActive());
-    QVERIFY(!form.MICONT->isActive());
-    QVERIFY(!form.IconCapTimer->isActive());
+    QCOMPARE(findByName<QTimer>(&form, "PendulumTimer")->interval(), interval);
+    QVERIFY(findByName<QTimer>(&form, "PendulumTimer")->isActive());
+    QCOMPARE(findByName<QTimer>(&form, "TIMETimer")->interval(), 150);
+    QCOMPARE(findByName<QTimer>(&form, "TIMETimer")->timerType(), Qt::PreciseTimer);
+    QVERIFY(findByName<QTimer>(&form, "TIMETimer")->isActive());
+    QVERIFY(findByName<WholeSecondTimer>(&form, "SecondTimer")->isActive());
+    QVERIFY(!findByName<QTimer>(&form, "MICONT")->isActive());
+    QVERIFY(!findByName<QTimer>(&form, "IconCapTimer")->isActive());
     QCOMPARE(int(f.state.sizeMode), sizeMode);
-    QCOMPARE(form.mnuMinSize->isVisible(), !mini);
-    QCOMPARE(form.mnuNormalSize->isVisible(), mini);
+    QCOMPARE(findByName<QAction>(&form, "mnuMinSize")->isVisible(), !mini);
+    QCOMPARE(findByName<QAction>(&form, "mnuNormalSize")->isVisible(), mini);
     QVERIFY(form.isVisible());
     QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
     QCOMPARE(f.litLamp(), -1); // all dark until the first pendulum tick
@@ -210,7 +213,7 @@ void TestClockForm::startUpSaysWhenTheStoreIsDamaged()
     QVERIFY(message.startsWith(QStringLiteral("warn:Ｖｅｌｍｏｒａ:")));
     QVERIFY2(message.contains(f.temp.file()), qPrintable(message));
     QVERIFY(form.isVisible());
-    QVERIFY(form.TIMETimer->isActive());
+    QVERIFY(findByName<QTimer>(&form, "TIMETimer")->isActive());
 
     // What the user had is kept, byte for byte, and the message says where.
     const QString copy = f.temp.store.damagedCopy();
@@ -221,7 +224,7 @@ void TestClockForm::startUpSaysWhenTheStoreIsDamaged()
     QCOMPARE(kept.readAll(), damaged);
 
     // Writing over the damaged file later says nothing more.
-    form.mnuTOP->trigger();
+    findByName<QAction>(&form, "mnuTOP")->trigger();
     QTest::qWait(0);
     QCOMPARE(f.messages.shown.size(), 1);
 }
@@ -235,8 +238,8 @@ void TestClockForm::damagedWhileRunning()
     file.write("[Zantor]\nWinpos=0\ngarbage without an equals sign\n");
     file.close();
 
-    form.mnuTOP->trigger();
-    form.mnuMinSizeClick();
+    findByName<QAction>(&form, "mnuTOP")->trigger();
+    findByName<QAction>(&form, "mnuMinSize")->trigger();
     QTRY_COMPARE(f.messages.shown.size(), 1);
     QVERIFY2(f.messages.shown[0].contains(f.temp.file() + QStringLiteral(".damaged")),
              qPrintable(f.messages.shown[0]));
@@ -253,16 +256,16 @@ void TestClockForm::unwritableStoreIsToldOnce()
     ClockForm form(f.state,
                    ClockForm::Services{store, f.time, f.windows, f.sound, f.messages, [] {}});
     form.formLoad();
-    form.mnuTOP->trigger();
-    form.mnuMinSizeClick();
-    form.mnuPosition->trigger();
+    findByName<QAction>(&form, "mnuTOP")->trigger();
+    findByName<QAction>(&form, "mnuMinSize")->trigger();
+    findByName<QAction>(&form, "mnuPosition")->trigger();
     QTRY_COMPARE(f.messages.shown.size(), 1);
     QTest::qWait(10);
     QCOMPARE(f.messages.shown.size(), 1);
     QVERIFY(f.messages.shown[0].contains(QStringLiteral("保存できません")));
     QVERIFY(f.messages.shown[0].contains(notAFolder.fileName()));
     // The clock goes on.
-    QVERIFY(form.TIMETimer->isActive());
+    QVERIFY(findByName<QTimer>(&form, "TIMETimer")->isActive());
     QCOMPARE(int(f.state.sizeMode), 1);
 }
 
@@ -281,7 +284,8 @@ void TestClockForm::togglesWhileTheStoreCannotBeWritten()
     QFETCH(QString, command);
     ClockFixture f;
     ClockForm &form = f.load();
-    QAction *item = command == u"mnuTOP" ? form.mnuTOP : form.mnuPosition;
+    QAction *item = command == u"mnuTOP" ? findByName<QAction>(&form, "mnuTOP")
+                                         : findByName<QAction>(&form, "mnuPosition");
     const QByteArray before = f.temp.bytes();
     // The temporary file's name taken by a folder: no write gets through,
     // also for root.
@@ -298,7 +302,7 @@ void TestClockForm::togglesWhileTheStoreCannotBeWritten()
     QVERIFY(f.messages.shown[0].contains(QStringLiteral("引き継がれません")));
 
     QVERIFY(QDir(blocker).removeRecursively());
-    form.mnuMinSizeClick();
+    findByName<QAction>(&form, "mnuMinSize")->trigger();
     QCOMPARE(f.temp.entries(), QStringList{"Zantor/Size=1"});
     // Writable again: the next click turns over what the window shows and
     // is saved; from then on the toggle goes by the file once more.
@@ -317,37 +321,37 @@ void TestClockForm::miniThenNormal()
     fill(f.temp, {QStringLiteral("Winpos=2")});
     ClockForm &form = f.load();
 
-    form.mnuMinSizeClick();
+    findByName<QAction>(&form, "mnuMinSize")->trigger();
     QCOMPARE(WindowGeometry::outerSize(&form), QSize(149, 174));
-    QCOMPARE(form.TimeLBL->geometry(), QRect(28, 12, 89, 21));
-    QCOMPARE(form.TimeLBL->font().pointSizeF(), 18.0);
-    QCOMPARE(form.DateLBL->geometry(), QRect(44, 36, 57, 9));
-    QCOMPARE(form.DateLBL->font().pointSizeF(), 7.125);
-    QCOMPARE(form.LEDON[0]->geometry(), QRect(4, 48, 9, 9));
-    QCOMPARE(form.LEDON[9]->geometry(), QRect(132, 48, 9, 9));
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->geometry(), QRect(28, 12, 89, 21));
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->font().pointSizeF(), 18.0);
+    QCOMPARE(findByName<QLabel>(&form, "DateLBL")->geometry(), QRect(44, 36, 57, 9));
+    QCOMPARE(findByName<QLabel>(&form, "DateLBL")->font().pointSizeF(), 7.125);
+    QCOMPARE(ClockFormTestAccess{form}.lamps()[0]->geometry(), QRect(4, 48, 9, 9));
+    QCOMPARE(ClockFormTestAccess{form}.lamps()[9]->geometry(), QRect(132, 48, 9, 9));
     QCOMPARE(f.stored("Size"), QStringLiteral("1"));
-    QVERIFY(!form.mnuMinSize->isVisible());
-    QVERIFY(form.mnuNormalSize->isVisible());
+    QVERIFY(!findByName<QAction>(&form, "mnuMinSize")->isVisible());
+    QVERIFY(findByName<QAction>(&form, "mnuNormalSize")->isVisible());
     QCOMPARE(int(f.state.sizeMode), 1);
     // Every control still fits the window's area below the menu bar.
-    for (const Lamp *led : form.LEDON)
+    for (const Lamp *led : ClockFormTestAccess{form}.lamps())
         QVERIFY(form.centralWidget()->rect().contains(led->geometry()));
 
-    form.mnuNormalSizeClick();
+    findByName<QAction>(&form, "mnuNormalSize")->trigger();
     QCOMPARE(WindowGeometry::outerSize(&form), QSize(298, 255));
-    QCOMPARE(form.windowHeightTwips(), 3825.0);
-    QCOMPARE(form.windowWidthTwips(), 4470.0);
-    QCOMPARE(form.TimeLBL->geometry(), QRect(56, 24, 177, 41));
-    QCOMPARE(form.TimeLBL->font().pointSizeF(), 36.0);
-    QCOMPARE(form.DateLBL->geometry(), QRect(88, 72, 113, 17));
-    QCOMPARE(form.DateLBL->font().pointSizeF(), 14.0);
+    QCOMPARE(Twips::fromPixels(WindowGeometry::outerSize(&form).height()), 3825.0);
+    QCOMPARE(Twips::fromPixels(WindowGeometry::outerSize(&form).width()), 4470.0);
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->geometry(), QRect(56, 24, 177, 41));
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->font().pointSizeF(), 36.0);
+    QCOMPARE(findByName<QLabel>(&form, "DateLBL")->geometry(), QRect(88, 72, 113, 17));
+    QCOMPARE(findByName<QLabel>(&form, "DateLBL")->font().pointSizeF(), 14.0);
     const QList<QPoint> places{{8, 96},    {16, 120},  {32, 144},  {64, 168},  {112, 184},
                                {160, 184}, {208, 168}, {240, 144}, {256, 120}, {264, 96}};
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(form.LEDON[i]->geometry(), QRect(places[i], QSize(17, 17)));
+        QCOMPARE(ClockFormTestAccess{form}.lamps()[i]->geometry(), QRect(places[i], QSize(17, 17)));
     QCOMPARE(f.stored("Size"), QStringLiteral("0"));
-    QVERIFY(form.mnuMinSize->isVisible());
-    QVERIFY(!form.mnuNormalSize->isVisible());
+    QVERIFY(findByName<QAction>(&form, "mnuMinSize")->isVisible());
+    QVERIFY(!findByName<QAction>(&form, "mnuNormalSize")->isVisible());
     QCOMPARE(int(f.state.sizeMode), 0);
 }
 
@@ -371,14 +375,16 @@ void TestClockForm::menuBarShowsEveryItem()
     fill(f.temp, {QStringLiteral("Winpos=2")});
     ClockForm &form = f.load();
     if (mini)
-        form.mnuMinSizeClick();
+        findByName<QAction>(&form, "mnuMinSize")->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QMenuBar *bar = form.menuBar();
 
     // Every item inside the bar, none behind an overflow button.
     QTRY_COMPARE(form.centralWidget()->size(), belowTheBar);
     QSet<int> tops;
-    for (QAction *item : {form.mnuTime->menuAction(), form.mnuSET->menuAction(), form.mnuVER}) {
+    for (QAction *item :
+         {findByName<QMenu>(&form, "mnuTime")->menuAction(),
+          findByName<QMenu>(&form, "mnuSET")->menuAction(), findByName<QAction>(&form, "mnuVER")}) {
         const QRect place = bar->actionGeometry(item);
         QVERIFY2(!place.isEmpty() && bar->rect().contains(place), qPrintable(item->text()));
         QCOMPARE(bar->actionAt(place.center()), item);
@@ -408,9 +414,9 @@ void TestClockForm::tickTexts()
     ClockFixture f;
     ClockForm &form = f.load();
     f.time.set(time, date);
-    form.TIMETimerTimer();
-    QCOMPARE(form.TimeLBL->text(), time);
-    QCOMPARE(form.DateLBL->text(), date);
+    ClockFormTestAccess{form}.TIMETimerTimer();
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->text(), time);
+    QCOMPARE(findByName<QLabel>(&form, "DateLBL")->text(), date);
 }
 
 void TestClockForm::pendulumSwings()
@@ -419,14 +425,14 @@ void TestClockForm::pendulumSwings()
     ClockForm &form = f.load();
     const QList<int> swing{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     for (int tick = 0; tick < 41; ++tick) {
-        form.PendulumTimerTimer();
+        ClockFormTestAccess{form}.PendulumTimerTimer();
         QCOMPARE(f.litLamp(), swing[tick % 20]);
     }
     QCOMPARE(int(f.state.pendulumStep), 1);
 
     // A step outside the cycle lights nothing new and starts the cycle again.
     f.state.pendulumStep = 25;
-    form.PendulumTimerTimer();
+    ClockFormTestAccess{form}.PendulumTimerTimer();
     QCOMPARE(f.litLamp(), 0);
     QCOMPARE(int(f.state.pendulumStep), 0);
 }
@@ -436,15 +442,15 @@ void TestClockForm::pendulumKeepsItsStepAcrossSpeedChanges()
     ClockFixture f;
     ClockForm &form = f.load();
     for (int i = 0; i < 5; ++i)
-        form.PendulumTimerTimer();
-    form.PendulumTimer->setInterval(500);
-    form.PendulumTimerTimer();
+        ClockFormTestAccess{form}.PendulumTimerTimer();
+    findByName<QTimer>(&form, "PendulumTimer")->setInterval(500);
+    ClockFormTestAccess{form}.PendulumTimerTimer();
     QCOMPARE(f.litLamp(), 5);
-    QCOMPARE(form.PendulumTimer->interval(), 500);
+    QCOMPARE(findByName<QTimer>(&form, "PendulumTimer")->interval(), 500);
 
     // Minimized, the swing goes on unseen; restored, one lamp is lit.
     form.showMinimized();
-    form.PendulumTimerTimer();
+    ClockFormTestAccess{form}.PendulumTimerTimer();
     form.showNormal();
     QCOMPARE(f.litLamp(), 6);
 }
@@ -494,7 +500,7 @@ void TestClockForm::endings()
     if (!moveTo.isNull())
         form.move(moveTo);
     if (how == QLatin1String("exit")) {
-        form.mnuEXITClick();
+        findByName<QAction>(&form, "mnuEXIT")->trigger();
         QCOMPARE(f.ended, 1);
     } else {
         QVERIFY(form.close());
@@ -535,9 +541,9 @@ void TestClockForm::alwaysOnTop()
     // The command goes by the store, not by what start-up saw.
     fill(f.temp, store);
     f.windows.calls.clear();
-    form.mnuTOP->trigger(); // as the menu does it
+    findByName<QAction>(&form, "mnuTOP")->trigger(); // as the menu does it
     QCOMPARE(f.stored("Winpos"), store.isEmpty() ? QStringLiteral("1") : written);
-    QCOMPARE(form.mnuTOP->isChecked(), checked);
+    QCOMPARE(findByName<QAction>(&form, "mnuTOP")->isChecked(), checked);
     QCOMPARE(f.windows.calls, call.isEmpty() ? QStringList{} : QStringList{call});
     if (!call.isEmpty())
         QCOMPARE(WindowGeometry::outerSize(&form), QSize(297, 255));
@@ -548,15 +554,15 @@ void TestClockForm::positionMemorySwitchedOn()
     ClockFixture f;
     ClockForm &form = f.load();
     form.move(200, 100); // 3000, 1500 twips
-    form.mnuPosition->trigger();
-    QVERIFY(form.mnuPosition->isChecked());
+    findByName<QAction>(&form, "mnuPosition")->trigger();
+    QVERIFY(findByName<QAction>(&form, "mnuPosition")->isChecked());
     QCOMPARE(f.stored("SetPosition"), QStringLiteral("1"));
     QCOMPARE(f.stored("SetPositionTop"), QStringLiteral("1500"));
     QCOMPARE(f.stored("SetPositionLeft"), QStringLiteral("3000"));
 
     // This run started without memory, so its end writes nothing more.
     form.move(500, 500);
-    form.mnuEXITClick();
+    findByName<QAction>(&form, "mnuEXIT")->trigger();
     QCOMPARE(f.stored("SetPositionTop"), QStringLiteral("1500"));
     QCOMPARE(f.stored("SetPositionLeft"), QStringLiteral("3000"));
 
@@ -571,8 +577,8 @@ void TestClockForm::positionMemorySwitchedOff()
     ClockFixture f;
     fill(f.temp, {"SetPosition=1", "SetPositionTop=1500", "SetPositionLeft=3000"});
     ClockForm &form = f.load();
-    form.mnuPosition->trigger();
-    QVERIFY(!form.mnuPosition->isChecked());
+    findByName<QAction>(&form, "mnuPosition")->trigger();
+    QVERIFY(!findByName<QAction>(&form, "mnuPosition")->isChecked());
     QCOMPARE(f.stored("SetPosition"), QStringLiteral("0"));
     QCOMPARE(f.stored("SetPositionTop"), QStringLiteral("1500"));
 
@@ -584,9 +590,9 @@ void TestClockForm::positionMemorySwitchedOff()
 
     // A stored 5 makes the command do nothing.
     fill(f.temp, {"SetPosition=5"});
-    form.mnuPosition->trigger();
+    findByName<QAction>(&form, "mnuPosition")->trigger();
     QCOMPARE(f.stored("SetPosition"), QStringLiteral("5"));
-    QVERIFY(!form.mnuPosition->isChecked());
+    QVERIFY(!findByName<QAction>(&form, "mnuPosition")->isChecked());
 }
 
 void TestClockForm::rememberedPlaces_data()
@@ -632,12 +638,12 @@ void TestClockForm::alwaysOnTopKeepsTheMiniLayout()
 {
     ClockFixture f;
     ClockForm &form = f.load();
-    form.mnuMinSizeClick();
-    const QRect miniTime = form.TimeLBL->geometry();
-    form.mnuTOP->trigger();
+    findByName<QAction>(&form, "mnuMinSize")->trigger();
+    const QRect miniTime = findByName<QLabel>(&form, "TimeLBL")->geometry();
+    findByName<QAction>(&form, "mnuTOP")->trigger();
     QCOMPARE(WindowGeometry::outerSize(&form), QSize(297, 255));
-    QCOMPARE(form.TimeLBL->geometry(), miniTime);
-    QVERIFY(form.mnuNormalSize->isVisible());
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->geometry(), miniTime);
+    QVERIFY(findByName<QAction>(&form, "mnuNormalSize")->isVisible());
     QCOMPARE(f.stored("Size"), QStringLiteral("1"));
 }
 
@@ -646,35 +652,35 @@ void TestClockForm::minimizedDisplay()
     ClockFixture f;
     ClockForm &form = f.load();
     form.showMinimized();
-    QCOMPARE(form.MICONT->interval(), 100);
-    QVERIFY(form.MICONT->isActive());
-    QCOMPARE(form.IconCapTimer->interval(), 300);
-    QVERIFY(form.IconCapTimer->isActive());
+    QCOMPARE(findByName<QTimer>(&form, "MICONT")->interval(), 100);
+    QVERIFY(findByName<QTimer>(&form, "MICONT")->isActive());
+    QCOMPARE(findByName<QTimer>(&form, "IconCapTimer")->interval(), 300);
+    QVERIFY(findByName<QTimer>(&form, "IconCapTimer")->isActive());
 
     f.time.set(QStringLiteral("09:05:07"), QStringLiteral("03-20-1998"));
-    form.IconCapTimerTimer();
+    ClockFormTestAccess{form}.IconCapTimerTimer();
     QCOMPARE(form.windowTitle(), QStringLiteral("03-20-1998 09:05:07"));
-    form.TIMETimerTimer(); // still minimized: the caption stays
+    ClockFormTestAccess{form}.TIMETimerTimer(); // still minimized: the caption stays
     QCOMPARE(form.windowTitle(), QStringLiteral("03-20-1998 09:05:07"));
 
     QList<int> frames;
     for (int i = 0; i < 23; ++i) {
-        form.MICONTTimer();
+        ClockFormTestAccess{form}.MICONTTimer();
         frames << frameShown(form.windowIcon());
     }
     QCOMPARE(frames,
              (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2}));
 
     form.showNormal();
-    QVERIFY(!form.MICONT->isActive());
-    QVERIFY(!form.IconCapTimer->isActive());
-    form.TIMETimerTimer();
+    QVERIFY(!findByName<QTimer>(&form, "MICONT")->isActive());
+    QVERIFY(!findByName<QTimer>(&form, "IconCapTimer")->isActive());
+    ClockFormTestAccess{form}.TIMETimerTimer();
     QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
     QCOMPARE(frameShown(form.windowIcon()), -1);
 
     // The next minimizing goes on where the icon stopped.
     form.showMinimized();
-    form.MICONTTimer();
+    ClockFormTestAccess{form}.MICONTTimer();
     QCOMPARE(frameShown(form.windowIcon()), 3);
 }
 
@@ -683,10 +689,10 @@ void TestClockForm::restoredBeforeTheFirstCaptionTick()
     ClockFixture f;
     ClockForm &form = f.load();
     form.showMinimized();
-    form.MICONTTimer();
-    form.MICONTTimer();
+    ClockFormTestAccess{form}.MICONTTimer();
+    ClockFormTestAccess{form}.MICONTTimer();
     form.showNormal();
-    form.TIMETimerTimer();
+    ClockFormTestAccess{form}.TIMETimerTimer();
     // The caption never changed, so the tick leaves the last frame showing.
     QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
     QCOMPARE(frameShown(form.windowIcon()), 1);
@@ -699,28 +705,28 @@ void TestClockForm::tickOnTheWholeSecond()
     ClockFixture f;
     f.time.setMillisecond(250);
     ClockForm &form = f.load();
-    QCOMPARE(form.SecondTimer->interval(), 751);
+    QCOMPARE(findByName<WholeSecondTimer>(&form, "SecondTimer")->interval(), 751);
 
     // It is the whole tick: time, date, and the restore step.
     form.showMinimized();
-    form.IconCapTimerTimer();
+    ClockFormTestAccess{form}.IconCapTimerTimer();
     f.time.set(QStringLiteral("23:59:59"), QStringLiteral("12-31-1999"));
-    form.SecondTimerTimer();
-    QCOMPARE(form.TimeLBL->text(), QStringLiteral("23:59:59"));
-    QCOMPARE(form.DateLBL->text(), QStringLiteral("12-31-1999"));
+    ClockFormTestAccess{form}.SecondTimerTimer();
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->text(), QStringLiteral("23:59:59"));
+    QCOMPARE(findByName<QLabel>(&form, "DateLBL")->text(), QStringLiteral("12-31-1999"));
     // While minimized, the caption changes on the second as well.
     QCOMPARE(form.windowTitle(), QStringLiteral("12-31-1999 23:59:59"));
     f.time.set(QStringLiteral("00:00:00"), QStringLiteral("01-01-2000"));
-    form.SecondTimerTimer();
+    ClockFormTestAccess{form}.SecondTimerTimer();
     QCOMPARE(form.windowTitle(), QStringLiteral("01-01-2000 00:00:00"));
 
     form.showNormal();
-    form.SecondTimerTimer();
+    ClockFormTestAccess{form}.SecondTimerTimer();
     QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
     f.time.set(QStringLiteral("00:00:01"), QStringLiteral("01-01-2000"));
-    form.SecondTimerTimer();
+    ClockFormTestAccess{form}.SecondTimerTimer();
     QCOMPARE(form.windowTitle(), QStringLiteral("Ｖｅｌｍｏｒａ"));
-    QCOMPARE(form.TimeLBL->text(), QStringLiteral("00:00:01"));
+    QCOMPARE(findByName<QLabel>(&form, "TimeLBL")->text(), QStringLiteral("00:00:01"));
 }
 
 void TestClockForm::settingsPrograms_data()
@@ -741,7 +747,9 @@ void TestClockForm::settingsPrograms()
     ClockForm &form = f.load();
     f.windows.settingsProgramsStart = starts;
     f.windows.calls.clear();
-    (region ? form.ControlPanel_Chiiki : form.ControlPanel_Date_Time)->trigger();
+    (region ? findByName<QAction>(&form, "ControlPanel_Chiiki")
+            : findByName<QAction>(&form, "ControlPanel_Date_Time"))
+        ->trigger();
     QCOMPARE(f.windows.calls,
              QStringList{region ? QStringLiteral("regional") : QStringLiteral("datetime")});
     QCOMPARE(f.messages.shown.size(), starts ? 0 : 1);
@@ -754,11 +762,11 @@ void TestClockForm::speedDialogIsOneWindowAndClosesWithTheClock()
 {
     ClockFixture f;
     ClockForm &form = f.load();
-    form.mnuLedSpdSet->trigger();
+    findByName<QAction>(&form, "mnuLedSpdSet")->trigger();
     QPointer<SetLedSpd> dialog = form.ledSpeedDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    form.mnuLedSpdSet->trigger();
+    findByName<QAction>(&form, "mnuLedSpdSet")->trigger();
     QCOMPARE(form.ledSpeedDialog(), dialog.data());
 
     QVERIFY(form.close());

@@ -10,6 +10,8 @@
 // too) the pictures are read back from the server, where the lamps are
 // windows the server draws, so they must match the painted ones.
 #include "tests/support/ClockFixture.h"
+#include "tests/support/ClockFormTestAccess.h"
+#include "tests/support/FindByName.h"
 
 #include "clock/LampPanel.h"
 #include "layout/JapaneseFont.h"
@@ -47,8 +49,9 @@ QImage shown(ClockForm &form)
     for (int pass = 0; pass < 3; ++pass)
         QApplication::processEvents();
     QWidget *client = form.centralWidget();
-    QRect controls = form.TimeLBL->geometry() | form.DateLBL->geometry();
-    for (const auto *lamp : form.LEDON)
+    QRect controls = findByName<QLabel>(&form, "TimeLBL")->geometry()
+                     | findByName<QLabel>(&form, "DateLBL")->geometry();
+    for (const auto *lamp : ClockFormTestAccess{form}.lamps())
         controls |= lamp->geometry();
     const QPoint origin = client->mapTo(&form, QPoint(0, 0));
     // No further than the window's edge, where an X server would go on
@@ -122,29 +125,29 @@ void TestClockPictures::everyStep()
                {{QStringLiteral("Size"), miniAtStart ? QStringLiteral("1") : QStringLiteral("0")}});
     ClockForm &form = f.load();
     // The test runs the handlers itself, one step at a time.
-    form.TIMETimer->stop();
-    form.PendulumTimer->stop();
+    findByName<QTimer>(&form, "TIMETimer")->stop();
+    findByName<QTimer>(&form, "PendulumTimer")->stop();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     // On X the server draws the lamps (it is what the run there is for).
     if (QGuiApplication::platformName() == u"xcb")
         QVERIFY(static_cast<LampPanel *>(form.centralWidget())->serverDrawn());
     if (way == Way::AfterSwitch) {
         for (int i = 0; i < 7; ++i) {
-            form.PendulumTimerTimer();
-            form.TIMETimerTimer();
+            ClockFormTestAccess{form}.PendulumTimerTimer();
+            ClockFormTestAccess{form}.TIMETimerTimer();
             shown(form);
         }
         if (mini)
-            form.mnuMinSizeClick();
+            findByName<QAction>(&form, "mnuMinSize")->trigger();
         else
-            form.mnuNormalSizeClick();
+            findByName<QAction>(&form, "mnuNormalSize")->trigger();
         shown(form);
     }
 
     for (int i = 0; i < 20; ++i) {
         const int step = f.state.pendulumStep;
-        form.PendulumTimerTimer();
-        form.TIMETimerTimer();
+        ClockFormTestAccess{form}.PendulumTimerTimer();
+        ClockFormTestAccess{form}.TIMETimerTimer();
         const QImage actual = shown(form);
         const QString file = pictureFile(mini, step);
         if (write) {

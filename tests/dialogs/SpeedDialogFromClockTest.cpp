@@ -1,11 +1,6 @@
-#include "clock/ClockForm.h"
 #include "dialogs/SetLedSpd.h"
-#include "model/ClockState.h"
-#include "tests/support/FakeSoundPlayer.h"
-#include "tests/support/FakeTimeSource.h"
-#include "tests/support/FakeUserMessages.h"
-#include "tests/support/FakeWindowSystem.h"
-#include "tests/support/TempStore.h"
+#include "tests/support/ClockFixture.h"
+#include "tests/support/FindByName.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -26,17 +21,11 @@ private slots:
 
 void SpeedDialogFromClockTest::openApplyReopen()
 {
-    TempStore temp;
-    temp.put("Zantor", {{"KivEnabled", "1"}, {"KivInterval", "200"}});
-    FakeTimeSource time;
-    FakeWindowSystem windows;
-    FakeSoundPlayer sound;
-    FakeUserMessages messages;
-    ClockState state;
-    ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
-    clock.formLoad();
+    ClockFixture f;
+    f.temp.put("Zantor", {{"KivEnabled", "1"}, {"KivInterval", "200"}});
+    ClockForm &clock = f.load();
 
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QPointer<SetLedSpd> first = clock.ledSpeedDialog();
     QVERIFY(first);
     QVERIFY(first->isVisible());
@@ -46,7 +35,7 @@ void SpeedDialogFromClockTest::openApplyReopen()
 
     // Chosen again while open: the same dialog, not a second one.
     first->LedSpdScroll->setValue(500);
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QCOMPARE(clock.ledSpeedDialog(), first.data());
     int open = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -55,20 +44,20 @@ void SpeedDialogFromClockTest::openApplyReopen()
     QCOMPARE(first->LedSpdScroll->value(), 500);
 
     first->cmdRen->click();
-    QCOMPARE(clock.PendulumTimer->interval(), 500);
-    QVERIFY(clock.PendulumTimer->isActive());
+    QCOMPARE(findByName<QTimer>(&clock, "PendulumTimer")->interval(), 500);
+    QVERIFY(findByName<QTimer>(&clock, "PendulumTimer")->isActive());
     first->cmdCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
     QVERIFY(!clock.ledSpeedDialog());
 
     // Opened again: loaded afresh from the pendulum's interval.
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     SetLedSpd *second = clock.ledSpeedDialog();
     QVERIFY(second);
     QCOMPARE(second->LedSpdScroll->value(), 500);
     QCOMPARE(second->LedSpdLbl->text(), QStringLiteral("500"));
-    QCOMPARE(state.speedDialogArmed, qint16(1));
+    QCOMPARE(f.state.speedDialogArmed, qint16(1));
     QVERIFY(!second->cmdRen->isEnabled());
     QVERIFY(!second->cmdOK->isEnabled());
 
@@ -83,21 +72,15 @@ void SpeedDialogFromClockTest::chosenWhileMinimizedComesBack()
     // Where the window manager lets the user minimize the dialog anyway,
     // the menu command brings it back, normal (that it also comes in front
     // is seen under a window manager, in dialogs_window_manager).
-    TempStore temp;
-    FakeTimeSource time;
-    FakeWindowSystem windows;
-    FakeSoundPlayer sound;
-    FakeUserMessages messages;
-    ClockState state;
-    ClockForm clock(state, {temp.store, time, windows, sound, messages, [] {}});
-    clock.formLoad();
-    clock.mnuLedSpdSet->trigger();
+    ClockFixture f;
+    ClockForm &clock = f.load();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     SetLedSpd *dialog = clock.ledSpeedDialog();
     QVERIFY(QTest::qWaitForWindowActive(dialog));
 
     dialog->showMinimized();
     QTRY_VERIFY(dialog->isMinimized());
-    clock.mnuLedSpdSet->trigger();
+    findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QCOMPARE(clock.ledSpeedDialog(), dialog);
     QVERIFY(!dialog->isMinimized());
     QVERIFY(dialog->isVisible());

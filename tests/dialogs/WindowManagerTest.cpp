@@ -1,4 +1,5 @@
 #include "tests/support/ClockFixture.h"
+#include "tests/support/FindByName.h"
 
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
@@ -76,7 +77,7 @@ class WindowManagerTest : public QObject {
     QWidget *window(const QString &name)
     {
         if (name == u"SetLedSpd") {
-            m_clock.form->mnuLedSpdSetClick();
+            findByName<QAction>(m_clock.form.get(), "mnuLedSpdSet")->trigger();
             return m_clock.form->ledSpeedDialog();
         }
         if (name == u"SetTimeSignal")
@@ -173,7 +174,7 @@ private slots:
 
     void minimizedSpeedDialogComesBack()
     {
-        m_clock.form->mnuLedSpdSetClick();
+        findByName<QAction>(m_clock.form.get(), "mnuLedSpdSet")->trigger();
         SetLedSpd *dialog = m_clock.form->ledSpeedDialog();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         const QString id = QString::number(dialog->winId());
@@ -181,7 +182,7 @@ private slots:
             {QStringLiteral("windowminimize"), QStringLiteral("--sync"), id});
         QTRY_VERIFY(xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")));
 
-        m_clock.form->mnuLedSpdSetClick();
+        findByName<QAction>(m_clock.form.get(), "mnuLedSpdSet")->trigger();
         QCOMPARE(m_clock.form->ledSpeedDialog(), dialog);
         QTRY_VERIFY(!xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")));
         QTRY_COMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), id);

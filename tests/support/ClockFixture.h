@@ -2,6 +2,7 @@
 
 #include "clock/ClockForm.h"
 #include "model/ClockState.h"
+#include "tests/support/ClockFormTestAccess.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeTimeSource.h"
 #include "tests/support/FakeUserMessages.h"
@@ -44,7 +45,7 @@ struct ClockFixture {
     {
         int lit = -1;
         for (int i = 0; i < 10; ++i) {
-            if (!form->LEDON[i]->isHidden())
+            if (!ClockFormTestAccess{*form}.lamps()[i]->isHidden())
                 lit = lit == -1 ? i : -2;
         }
         return lit;

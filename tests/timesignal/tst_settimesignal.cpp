@@ -1,10 +1,8 @@
-#include "clock/ClockForm.h"
 #include "dialogs/SetTimeSignal.h"
 #include "model/ClockState.h"
+#include "tests/support/ClockFixture.h"
 #include "tests/support/FakeSoundPlayer.h"
-#include "tests/support/FakeTimeSource.h"
-#include "tests/support/FakeUserMessages.h"
-#include "tests/support/FakeWindowSystem.h"
+#include "tests/support/FindByName.h"
 #include "tests/support/TempStore.h"
 
 #include <QFileDialog>
@@ -551,14 +549,9 @@ void SetTimeSignalTest::opensFromTheClockMenu()
 {
     // The clock's menu command opens the dialog modal over the clock, loaded
     // from the store.
-    TempStore temp;
-    temp.put("Zantor", {{"SoundMode", "1"}, {"WaveFile", "/x.wav"}});
-    FakeTimeSource time;
-    FakeWindowSystem windows;
-    FakeSoundPlayer sound;
-    FakeUserMessages messages;
-    ClockState state;
-    ClockForm form(state, {temp.store, time, windows, sound, messages, [] {}});
+    ClockFixture clock;
+    clock.temp.put("Zantor", {{"SoundMode", "1"}, {"WaveFile", "/x.wav"}});
+    ClockForm &form = clock.create();
     bool seen = false;
     QTimer::singleShot(0, &form, [&] {
         auto *d = qobject_cast<SetTimeSignal *>(QApplication::activeModalWidget());
@@ -571,10 +564,10 @@ void SetTimeSignalTest::opensFromTheClockMenu()
         d->OptTSigWave->click();
         d->cmdOK->click();
     });
-    form.mnuTSigSetClick();
+    findByName<QAction>(&form, "mnuTSigSet")->trigger();
     QVERIFY(seen);
-    QCOMPARE(temp.get("Zantor", "SoundMode"), QStringLiteral("2"));
-    QCOMPARE(temp.get("Zantor", "WaveFile"), QStringLiteral("/x.wav"));
+    QCOMPARE(clock.temp.get("Zantor", "SoundMode"), QStringLiteral("2"));
+    QCOMPARE(clock.temp.get("Zantor", "WaveFile"), QStringLiteral("/x.wav"));
 }
 
 QTEST_MAIN(SetTimeSignalTest)

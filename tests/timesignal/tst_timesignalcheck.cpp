@@ -1,4 +1,6 @@
+#include "clock/HourlySignal.h"
 #include "tests/support/ClockFixture.h"
+#include "tests/support/ClockFormTestAccess.h"
 
 #include <QtTest>
 #include <memory>
@@ -16,12 +18,25 @@ class TimeSignalCheckTest : public QObject {
             for (const QString &t : times) {
                 if (t.startsWith(u'|')) {
                     time.set(t.mid(1));
-                    form->SecondTimerTimer();
+                    ClockFormTestAccess{*form}.SecondTimerTimer();
                 } else {
                     time.set(t);
-                    form->TIMETimerTimer();
+                    ClockFormTestAccess{*form}.TIMETimerTimer();
                 }
             }
+        }
+    };
+
+    // The signal alone, on a temporary store and a fake player.
+    struct Signal {
+        TempStore temp;
+        FakeSoundPlayer sound;
+        ClockState state;
+        HourlySignal signal{state, temp.store, sound};
+        void ticks(const QStringList &times)
+        {
+            for (const QString &t : times)
+                signal.check(t);
         }
     };
 
@@ -113,7 +128,7 @@ void TimeSignalCheckTest::modeIsReadAtEverySignal()
 {
     // A choice saved between two full hours applies at the second of them,
     // and the file is read afresh as well.
-    Clock clock;
+    Signal clock;
     clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/sounds/a.wav"}});
     clock.ticks({"15:00:00", "15:00:01"});
     clock.temp.store.write(Keys::WaveFile, QStringLiteral("/sounds/b.wav"));
@@ -163,12 +178,12 @@ void TimeSignalCheckTest::playTimeSignal()
     QFETCH(QStringList, calls);
     QFETCH(int, soundMode);
 
-    Clock clock;
+    Signal clock;
     if (mode != QLatin1String("<absent>"))
         clock.temp.put("Zantor", {{"SoundMode", mode}});
     if (file != QLatin1String("<absent>"))
         clock.temp.put("Zantor", {{"WaveFile", file}});
-    clock.form->PlayTimeSignal();
+    clock.signal.play();
     QCOMPARE(clock.sound.calls, calls);
     QCOMPARE(clock.state.soundMode, qint16(soundMode));
     if (!calls.isEmpty() && calls.first().startsWith(QLatin1String("play:")))

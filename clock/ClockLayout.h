@@ -1,0 +1,49 @@
+#pragma once
+
+#include "clock/Lamp.h"
+
+#include <array>
+
+class QAction;
+class QLabel;
+class QWidget;
+class SettingsStore;
+struct ClockState;
+
+// The clock's two layouts: the normal one, and the mini one at half the
+// size. The window's size is worked out in twips, the controls' in pixels.
+//
+// Owns sizeMode of ClockState; the menu shows the command for the other
+// layout.
+class ClockLayout {
+public:
+    struct Controls {
+        QLabel *time;
+        QLabel *date;
+        std::array<Lamp *, 10> lamps;
+        QAction *miniItem;
+        QAction *normalItem;
+    };
+
+    ClockLayout(ClockState &state, SettingsStore &store, QWidget *window, const Controls &controls);
+
+    // The labels' places and faces, and the window's size, as first laid out.
+    static void placeLabels(QLabel *time, QLabel *date);
+    static void sizeWindow(QWidget *window);
+
+    // Start-up: the layout the store holds (the mini one for 1).
+    void load();
+    void setMini();
+    void setNormal();
+
+private:
+    double heightTwips() const;
+    double widthTwips() const;
+    void setHeightTwips(double height);
+    void setWidthTwips(double width);
+
+    ClockState &m_state;
+    SettingsStore &m_store;
+    QWidget *m_window;
+    Controls m_controls;
+};

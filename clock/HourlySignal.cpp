@@ -1,0 +1,49 @@
+#include "clock/HourlySignal.h"
+
+#include "model/ClockState.h"
+#include "platform/SoundPlayer.h"
+#include "settings/SettingsStore.h"
+
+HourlySignal::HourlySignal(ClockState &state, SettingsStore &store, SoundPlayer &sound)
+    : m_state(state)
+    , m_store(store)
+    , m_sound(sound)
+{}
+
+void HourlySignal::check(const QString &timeText)
+{
+    m_state.tickMinSec = timeText.mid(3, 5);
+    m_state.tickMinute = m_state.tickMinSec.left(2);
+    // Any tick outside the full-hour second ends it, not only one at
+    // second 01: a step, a stop or a stall right after the signal must not
+    // silence the next hour. An hour the clock never saw is not made up.
+    if (m_state.tickMinute != QLatin1String("00")) {
+        m_state.chimeDone = 0;
+        return;
+    }
+    m_state.tickSecond = m_state.tickMinSec.right(2);
+    if (m_state.tickSecond != QLatin1String("00")) {
+        m_state.chimeDone = 0;
+        return;
+    }
+    if (m_state.chimeDone == 0) {
+        play();
+        m_state.chimeDone = 1;
+    }
+}
+
+void HourlySignal::play()
+{
+    m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
+    switch (m_state.soundMode) {
+    case 1:
+        m_sound.beep();
+        break;
+    case 2:
+        m_state.waveFile = m_store.read(Keys::WaveFile);
+        m_sound.play(m_state.waveFile);
+        break;
+    default: // 0, and any other mode: silent
+        break;
+    }
+}

@@ -1,0 +1,69 @@
+#include "clock/MinimizedDisplay.h"
+
+#include "clock/IconAnimation.h"
+#include "model/ClockState.h"
+#include "platform/TimeSource.h"
+
+#include <QTimer>
+#include <QWidget>
+
+MinimizedDisplay::MinimizedDisplay(ClockState &state, TimeSource &time, QWidget *window,
+                                   const QString &caption)
+    : m_state(state)
+    , m_time(time)
+    , m_window(window)
+    , m_caption(caption)
+    , m_frameTimer(new QTimer(window))
+    , m_captionTimer(new QTimer(window))
+{
+    m_frameTimer->setObjectName(QStringLiteral("MICONT"));
+    m_frameTimer->setTimerType(Qt::PreciseTimer);
+    m_captionTimer->setObjectName(QStringLiteral("IconCapTimer"));
+}
+
+void MinimizedDisplay::windowStateChanged()
+{
+    if (!m_window->isMinimized()) {
+        m_frameTimer->stop();
+        m_captionTimer->stop();
+    } else {
+        if (!m_frameTimer->isActive())
+            m_frameTimer->start(IconAnimation::FrameInterval);
+        if (!m_captionTimer->isActive())
+            m_captionTimer->start(IconAnimation::CaptionInterval);
+    }
+}
+
+void MinimizedDisplay::showNextFrame()
+{
+    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size())) {
+        // Each frame is read once, at the first time it is shown.
+        QIcon &frame = m_frames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
+        if (frame.isNull())
+            frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
+        m_window->setWindowIcon(frame);
+    }
+    ++m_state.iconStep;
+    if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
+        m_state.iconStep = 0;
+}
+
+void MinimizedDisplay::showTime()
+{
+    const TimeSource::Texts now = m_time.texts();
+    m_window->setWindowTitle(now.date + u' ' + now.time);
+}
+
+void MinimizedDisplay::secondBegan()
+{
+    if (m_captionTimer->isActive())
+        showTime();
+}
+
+void MinimizedDisplay::restoreWhenShown()
+{
+    if (m_window->windowTitle() != m_caption && !m_window->isMinimized()) {
+        m_window->setWindowIcon(Images::icon());
+        m_window->setWindowTitle(m_caption);
+    }
+}

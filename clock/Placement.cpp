@@ -1,0 +1,158 @@
+#include "clock/Placement.h"
+
+#include "layout/Twips.h"
+#include "layout/WindowGeometry.h"
+#include "model/ClockState.h"
+#include "platform/WindowSystem.h"
+#include "settings/SettingValue.h"
+#include "settings/SettingsStore.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The z-order call gives the window this outer size, in pixels.
+constexpr int ZOrderWidth = 297;
+constexpr int ZOrderHeight = 255;
+
+// Twips to a whole number for the store: nearest, halves to the even
+// neighbour (the default rounding mode), clamped to what a number may hold.
+qint32 roundTwips(double twips)
+{
+    const double rounded = std::nearbyint(twips);
+    constexpr double lo = std::numeric_limits<qint32>::min();
+    constexpr double hi = std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(qBound(lo, rounded, hi));
+}
+
+} // namespace
+
+Placement::Placement(ClockState &state, SettingsStore &store, WindowSystem &windows,
+                     QWidget *window, Items items)
+    : m_state(state)
+    , m_store(store)
+    , m_windows(windows)
+    , m_window(window)
+    , m_items(items)
+{}
+
+void Placement::zOrder(bool onTop)
+{
+    m_windows.setWindowPos(
+        m_window, onTop ? WindowSystem::InsertAfter::TopMost : WindowSystem::InsertAfter::NoTopMost,
+        ZOrderWidth, ZOrderHeight);
+}
+
+void Placement::load()
+{
+    m_state.winpos = static_cast<qint16>(m_store.readNumber(Keys::Winpos));
+    if (m_state.winpos == 0) {
+        m_items.onTop->setChecked(false);
+        zOrder(false);
+    } else if (m_state.winpos == 1) {
+        m_items.onTop->setChecked(true);
+        zOrder(true);
+    }
+
+    m_state.setPosition = static_cast<qint16>(m_store.readNumber(Keys::SetPosition));
+    if (m_state.setPosition == 1) {
+        m_items.position->setChecked(true);
+        m_state.positionTop = m_store.readNumber(Keys::SetPositionTop);
+        m_state.positionLeft = m_store.readNumber(Keys::SetPositionLeft);
+        m_window->move(qRound(Twips::toPixelsExact(m_state.positionLeft)),
+                       qRound(Twips::toPixelsExact(m_state.positionTop)));
+        bringOnScreen();
+    } else if (m_state.setPosition == 0) {
+        m_items.position->setChecked(false);
+    }
+}
+
+void Placement::bringOnScreen()
+{
+    // A window remembered on a screen that is gone would open where nobody
+    // can see it. One that is still partly visible stays where it was.
+    const QRect frame(m_window->pos(), WindowGeometry::outerSize(m_window));
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->geometry().intersects(frame))
+            return;
+    }
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        m_window->move(primary->availableGeometry().topLeft());
+}
+
+void Placement::toggleOnTop()
+{
+    m_state.winpos = toggleValue(Keys::Winpos, m_items.onTop);
+    if (m_state.winpos == 0) {
+        m_items.onTop->setChecked(true);
+        zOrder(true);
+        rememberSaved(Keys::Winpos,
+                      m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
+    } else if (m_state.winpos == 1) {
+        m_items.onTop->setChecked(false);
+        zOrder(false);
+        rememberSaved(Keys::Winpos,
+                      m_store.writeFlag(Keys::Winpos, false) == SettingsStore::Status::Ok);
+    }
+}
+
+// The store is the authority: a toggle turns over what the file holds. Only
+// after this run could not save the toggle's last change, the file still
+// holds what it held before it; the toggle then turns over what the window
+// shows, so that it keeps working for the user until the store can be
+// written again.
+qint16 Placement::toggleValue(const SettingKey &key, const QAction *item) const
+{
+    if (m_unsaved.contains(key.key))
+        return item->isChecked() ? 1 : 0;
+    return static_cast<qint16>(m_store.readNumber(key));
+}
+
+void Placement::rememberSaved(const SettingKey &key, bool saved)
+{
+    if (saved)
+        m_unsaved.remove(key.key);
+    else
+        m_unsaved.insert(key.key);
+}
+
+void Placement::togglePosition()
+{
+    m_state.setPosition = toggleValue(Keys::SetPosition, m_items.position);
+    if (m_state.setPosition == 0) {
+        m_items.position->setChecked(true);
+        rememberSaved(Keys::SetPosition,
+                      m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
+        storePlace();
+    } else if (m_state.setPosition == 1) {
+        m_items.position->setChecked(false);
+        rememberSaved(Keys::SetPosition,
+                      m_store.writeFlag(Keys::SetPosition, false) == SettingsStore::Status::Ok);
+    }
+    // setPosition keeps the value read: a run that switched position memory
+    // on saves again only from the next run on, one that switched it off
+    // saves once more at its end.
+}
+
+void Placement::save()
+{
+    if (m_state.setPosition == 1 && m_windows.knowsWindowPlace())
+        storePlace();
+}
+
+void Placement::storePlace()
+{
+    m_state.positionTop = roundTwips(Twips::fromPixels(m_window->pos().y()));
+    m_state.positionLeft = roundTwips(Twips::fromPixels(m_window->pos().x()));
+    // Where the window system does not tell the place, the stored one stays.
+    if (!m_windows.knowsWindowPlace())
+        return;
+    m_store.writeTogether(
+        {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
+         {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
+}
