@@ -8,7 +8,7 @@
 #
 # Sizes are checked on our own window, inside the window manager's frame: an
 # outer size of 297 x 255 is a client of 289 x 209 below the menu bar (see
-# platform/WindowGeometry.h), and the menu bar's height is taken from the
+# layout/WindowGeometry.h), and the menu bar's height is taken from the
 # window as the clock opens it, which is already 297 x 255.
 set -euo pipefail
 zantor=$1
