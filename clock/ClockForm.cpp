@@ -229,8 +229,13 @@ void ClockForm::TIMETimerTimer()
     const TimeSource::Texts now = m_time.texts();
     // A label whose text stays is not drawn again: the date changes once
     // a day, the time once in six or seven ticks.
-    if (TimeLBL->text() != now.time)
+    if (TimeLBL->text() != now.time) {
         TimeLBL->setText(now.time);
+        // The new second goes to the screen at once, before the hourly
+        // check's work (a store read, starting a sound) can hold it up.
+        if (!isMinimized())
+            TimeLBL->repaint();
+    }
     if (DateLBL->text() != now.date)
         DateLBL->setText(now.date);
     m_signal->check(TimeLBL->text());
