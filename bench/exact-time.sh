@@ -40,14 +40,8 @@ done
 [ -n "$zantor" ] || zantor="$build/clock/Zantor"
 
 if [ -z "${VELMORA_EXACT_TIME_ON_XVFB:-}" ]; then
-    if [ ! -f "$build/CMakeCache.txt" ]; then
-        echo "Configuring an optimised build in $build ..."
-        generator=()
-        command -v ninja >/dev/null && generator=(-G Ninja)
-        cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DVELMORA_BUILD_TESTS=OFF >/dev/null
-    fi
-    cmake --build "$build" --target Zantor velmora_window_watch velmora_tick_spacing -- >/dev/null
+    . "$root/bench/build-tree.sh"
+    bench_build "$root" "$build" Zantor velmora_window_watch velmora_tick_spacing
     export VELMORA_EXACT_TIME_ON_XVFB=1 WITH_WM=1
     exec bash "$root/tests/support/with-xvfb.sh" bash "$0" --hours "$hours" --seconds "$seconds" \
         --build "$build" --zantor "$zantor"

@@ -51,16 +51,10 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    echo "Configuring an optimised build in $build ..." >&2
-    generator=()
-    command -v ninja >/dev/null && generator=(-G Ninja)
-    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELMORA_BUILD_TESTS=OFF >/dev/null
-fi
 targets=(velmora_bench_probe velmora_bench_refclock)
 [ "$installed" = 1 ] || targets+=(Zantor)
-cmake --build "$build" --target "${targets[@]}" -- >/dev/null
+. "$root/bench/build-tree.sh"
+bench_build "$root" "$build" "${targets[@]}"
 
 probe="$build/bench/velmora-probe"
 refclock="$build/bench/velmora-refclock"

@@ -29,14 +29,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    echo "Configuring an optimised build in $build ..." >&2
-    generator=()
-    command -v ninja >/dev/null && generator=(-G Ninja)
-    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DVELMORA_BUILD_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target velmora_sound_probe velmora_sound_trace -- >/dev/null
+. "$root/bench/build-tree.sh"
+bench_build "$root" "$build" velmora_sound_probe velmora_sound_trace
 probe=$build/bench/velmora-sound-probe
 trace=$build/bench/velmora-sound-trace
 
