@@ -65,16 +65,21 @@ def lamp():
     return img
 
 
-def write(name, img):
+def write_xpm(folder, name, img, colours):
+    """Writes |img| (rows of palette characters) as folder/name.xpm."""
     used = sorted({c for row in img for c in row})
-    ident = name.replace("-", "_")
-    lines = [f'"32 32 {len(used)} 1",']
-    lines += [f'"{c} c {COLOURS[c]}",' for c in used]
+    ident = name.replace("-", "_").replace(".", "_")
+    lines = [f'"{len(img[0])} {len(img)} {len(used)} 1",']
+    lines += [f'"{c} c {colours[c]}",' for c in used]
     lines += ['"' + "".join(row) + '",' for row in img]
     lines[-1] = lines[-1].rstrip(",")
-    with open(os.path.join(OUT, name + ".xpm"), "w") as f:
+    with open(os.path.join(folder, name + ".xpm"), "w") as f:
         f.write("/* XPM */\nstatic const char *" + ident + "[] = {\n")
         f.write("\n".join(lines) + "\n};\n")
+
+
+def write(name, img):
+    write_xpm(OUT, name, img, COLOURS)
 
 
 def main():

@@ -8,9 +8,16 @@ program's own (assets/images/icon.xpm); larger sizes are whole multiples of
 
 Run it again after changing a picture here; the XPM files are committed.
 """
+import importlib.util
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The XPM writer of the program's own pictures.
+_images_file = os.path.join(HERE, "..", "assets", "draw-images.py")
+_loader = importlib.util.spec_from_file_location("draw_images", _images_file)
+images = importlib.util.module_from_spec(_loader)
+_loader.loader.exec_module(images)
 OUT = os.path.join(HERE, "icons")
 ICON32 = os.path.join(HERE, "..", "assets", "images", "icon.xpm")
 
@@ -162,16 +169,7 @@ def read_xpm(path):
 
 
 def write(name, img):
-    size = len(img)
-    used = sorted({c for row in img for c in row})
-    ident = name.replace("-", "_").replace(".", "_")
-    lines = [f'"{size} {size} {len(used)} 1",']
-    lines += [f'"{c} c {COLOURS[c]}",' for c in used]
-    lines += ['"' + "".join(row) + '",' for row in img]
-    lines[-1] = lines[-1].rstrip(",")
-    with open(os.path.join(OUT, name + ".xpm"), "w") as f:
-        f.write("/* XPM */\nstatic const char *" + ident + "[] = {\n")
-        f.write("\n".join(lines) + "\n};\n")
+    images.write_xpm(OUT, name, img, COLOURS)
 
 
 def main():
