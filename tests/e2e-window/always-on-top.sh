@@ -33,6 +33,9 @@ fail() {
     cat "$tmp/zantor.log" >&2 || true
     echo "--- display $DISPLAY; the clock is $(kill -0 "$pid" 2>/dev/null && echo running || echo gone)" >&2
     xwininfo -root -children 2>&1 | head -n 20 >&2 || true
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+        xwininfo -id "$w" 2>&1 | grep -E 'xwininfo:|Map State' >&2 || true
+    done
     exit 1
 }
 
