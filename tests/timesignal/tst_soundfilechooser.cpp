@@ -61,7 +61,14 @@ class SoundFileChooserTest : public QObject {
         return QStringLiteral("Waveﾌｧｲﾙ(*.WAV)") + QChar(0) + QStringLiteral("*.wav") + QChar(0);
     }
 
+    // The toolkit's file dialog keeps its column widths and the folders it
+    // showed in the user's configuration. Every test starts as a user who
+    // never opened it, and no test touches the real user's.
+    QTemporaryDir m_config;
+
 private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path())); }
+    void init() { QFile::remove(m_config.filePath(QStringLiteral("QtProject.conf"))); }
     void directoryOfPath_data();
     void directoryOfPath();
     void dialogIsSetUp();
