@@ -9,7 +9,7 @@ class QWidget;
 
 // Lamps the display server draws by itself: small windows inside a
 // top-level window, whose background is the lamp picture while lit and
-// black while dark. Switching a lamp costs two requests to the server and
+// black while dark. Switching a lamp costs one request to the server and
 // no painting by the program, no image sent and no answer waited for.
 class ServerLamps {
 public:

@@ -1,6 +1,7 @@
 #include "platform/X11Lamps.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QtEndian>
@@ -92,11 +93,14 @@ X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_
                                           xcb_flush(m_connection);
                                       m_unsent = false;
                                   });
+    // Uncovered lamps are told of as the clock's own windows are.
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 X11Lamps::~X11Lamps()
 {
     QObject::disconnect(m_flushing);
+    QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Window &window : m_windows) {
         if (window.id)
             xcb_destroy_window(m_connection, window.id);
@@ -120,7 +124,8 @@ xcb_pixmap_t X11Lamps::pixmap(QSize size)
                       static_cast<uint16_t>(size.height()));
     if (!m_gc) {
         m_gc = xcb_generate_id(m_connection);
-        xcb_create_gc(m_connection, m_gc, id, 0, nullptr);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(m_connection, m_gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     }
     // Rows of 32-bit pixels, as the server pads them.
     for (int y = 0; y < image.height(); ++y)
@@ -134,12 +139,37 @@ xcb_pixmap_t X11Lamps::pixmap(QSize size)
 void X11Lamps::paint(const Window &window)
 {
     if (window.lit) {
-        const uint32_t value = pixmap(window.place.size());
-        xcb_change_window_attributes(m_connection, window.id, XCB_CW_BACK_PIXMAP, &value);
+        const xcb_pixmap_t picture = pixmap(window.place.size());
+        xcb_copy_area(m_connection, picture, window.id, m_gc, 0, 0, 0, 0,
+                      static_cast<uint16_t>(window.place.width()),
+                      static_cast<uint16_t>(window.place.height()));
     } else {
-        xcb_change_window_attributes(m_connection, window.id, XCB_CW_BACK_PIXEL, &m_black);
+        xcb_clear_area(m_connection, 0, window.id, 0, 0, 0, 0);
     }
-    xcb_clear_area(m_connection, 0, window.id, 0, 0, 0, 0);
+}
+
+bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7f) != XCB_EXPOSE)
+        return false;
+    const auto *expose = static_cast<const xcb_expose_event_t *>(message);
+    for (const Window &window : m_windows) {
+        if (!window.id || window.id != expose->window)
+            continue;
+        // The server has already blacked out the part it uncovered.
+        if (window.lit && m_shown) {
+            const xcb_pixmap_t picture = pixmap(window.place.size());
+            xcb_copy_area(m_connection, picture, window.id, m_gc, static_cast<int16_t>(expose->x),
+                          static_cast<int16_t>(expose->y), static_cast<int16_t>(expose->x),
+                          static_cast<int16_t>(expose->y), expose->width, expose->height);
+            m_unsent = true;
+        }
+        return true;
+    }
+    return false;
 }
 
 void X11Lamps::setPlace(int lamp, const QRect &place)
@@ -147,7 +177,6 @@ void X11Lamps::setPlace(int lamp, const QRect &place)
     Window &window = m_windows.at(static_cast<std::size_t>(lamp));
     if (place == window.place)
         return;
-    const QSize size = window.place.size();
     window.place = place;
     if (place.isEmpty()) {
         if (window.id)
@@ -157,23 +186,23 @@ void X11Lamps::setPlace(int lamp, const QRect &place)
     }
     if (!window.id) {
         window.id = xcb_generate_id(m_connection);
-        // No events are asked for: clicks go on to the clock's window.
+        // Only exposures are asked for: clicks go on to the clock's window.
+        // A lit lamp is drawn when the server tells it was mapped.
+        const uint32_t values[] = {m_black, XCB_EVENT_MASK_EXPOSURE};
         xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window.id, m_parent,
                           static_cast<int16_t>(place.x()), static_cast<int16_t>(place.y()),
                           static_cast<uint16_t>(place.width()),
                           static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &m_black);
-        paint(window);
+                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     } else {
         const uint32_t values[] = {
             static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y()),
             static_cast<uint32_t>(place.width()), static_cast<uint32_t>(place.height())};
+        // A lamp that grows or shrinks is blacked out and told of again.
         xcb_configure_window(m_connection, window.id,
                              XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
                                  | XCB_CONFIG_WINDOW_HEIGHT,
                              values);
-        if (window.lit && size != place.size())
-            paint(window);
     }
     if (m_shown)
         xcb_map_window(m_connection, window.id);
@@ -201,8 +230,8 @@ void X11Lamps::setShown(bool shown)
     for (const Window &window : m_windows) {
         if (!window.id || window.place.isEmpty())
             continue;
+        // Mapped lamps are told of as exposed, and drawn then.
         if (shown) {
-            paint(window);
             xcb_map_window(m_connection, window.id);
         } else {
             xcb_unmap_window(m_connection, window.id);

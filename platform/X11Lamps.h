@@ -2,15 +2,18 @@
 
 #include "platform/ServerLamps.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <xcb/xcb.h>
 
 #include <vector>
 
-// The lamps as child windows of an X11 window: a lit lamp has a pixmap of
-// the lamp picture as its background, a dark one the black pixel, and the
-// server repaints it when told to clear it.
-class X11Lamps : public ServerLamps {
+// The lamps as child windows of an X11 window, each with a black
+// background. A lit lamp is one copy from a pixmap of the lamp picture that
+// the server keeps, a dark one is cleared to its background: one request a
+// lamp. The server blacks out whatever it uncovers by itself and tells of
+// it, and a lit lamp is copied again then.
+class X11Lamps : public ServerLamps, private QAbstractNativeEventFilter {
 public:
     // None unless the server takes the pictures as 32-bit pixels in the
     // toolkit's own order (true colour, depth 24, this machine's byte order).
@@ -23,6 +26,8 @@ public:
     void release() override;
 
 private:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
     struct Window {
         xcb_window_t id = 0;
         QRect place;
@@ -40,6 +45,7 @@ private:
 
     xcb_connection_t *m_connection;
     xcb_window_t m_parent;
+    // Copies only; it asks for no word of the copies back.
     xcb_gcontext_t m_gc = 0;
     uint32_t m_black;
     uint8_t m_depth;

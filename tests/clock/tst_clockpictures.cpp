@@ -17,6 +17,7 @@
 #include "layout/JapaneseFont.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QScreen>
 #include <QTest>
@@ -29,6 +30,7 @@ const QString PictureFace = QStringLiteral("IPAPGothic");
 enum class Way {
     StartUp,     // the layout the store asks for at start-up
     AfterSwitch, // switched to by the menu after a few steps in the other layout
+    Uncovered,   // at start-up, and another window laid over it before each step
 };
 
 QString pictureFile(bool mini, int step)
@@ -89,6 +91,22 @@ QString describeDifference(const QImage &expected, const QImage &actual)
         .arg(expected.pixel(first) & 0xffffff, 6, 16, QLatin1Char('0'));
 }
 
+// Lays a white window over the whole of form and takes it away again: what
+// lay beneath it must be drawn again.
+void coverAndUncover(ClockForm &form)
+{
+    QWidget cover;
+    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QPalette white = cover.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    cover.setPalette(white);
+    cover.setAutoFillBackground(true);
+    cover.setGeometry(form.geometry());
+    cover.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&cover));
+    cover.hide();
+}
+
 } // namespace
 
 class TestClockPictures : public QObject {
@@ -106,6 +124,8 @@ void TestClockPictures::everyStep_data()
     QTest::newRow("mini at start-up") << true << Way::StartUp;
     QTest::newRow("mini from the menu") << true << Way::AfterSwitch;
     QTest::newRow("normal from the menu") << false << Way::AfterSwitch;
+    QTest::newRow("normal uncovered") << false << Way::Uncovered;
+    QTest::newRow("mini uncovered") << true << Way::Uncovered;
 }
 
 void TestClockPictures::everyStep()
@@ -120,7 +140,7 @@ void TestClockPictures::everyStep()
                              .arg(PictureFace, JapaneseFont::family())));
 
     ClockFixture f;
-    const bool miniAtStart = way == Way::StartUp ? mini : !mini;
+    const bool miniAtStart = way == Way::AfterSwitch ? !mini : mini;
     f.temp.put(QStringLiteral("Zantor"),
                {{QStringLiteral("Size"), miniAtStart ? QStringLiteral("1") : QStringLiteral("0")}});
     ClockForm &form = f.load();
@@ -148,7 +168,12 @@ void TestClockPictures::everyStep()
         const int step = f.state.pendulumStep;
         ClockFormTestAccess{form}.PendulumTimerTimer();
         ClockFormTestAccess{form}.TIMETimerTimer();
-        const QImage actual = shown(form);
+        if (way == Way::Uncovered) {
+            coverAndUncover(form);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QImage actual = shown(form);
         const QString file = pictureFile(mini, step);
         if (write) {
             QVERIFY2(actual.save(file), qPrintable(file));
@@ -156,6 +181,13 @@ void TestClockPictures::everyStep()
         }
         const QImage expected = QImage(file).convertToFormat(QImage::Format_RGB32);
         QVERIFY2(!expected.isNull(), qPrintable(QStringLiteral("cannot read ") + file));
+        // Uncovered parts are drawn again once the window system's word of
+        // them has come back.
+        for (QDeadlineTimer patience(way == Way::Uncovered ? 2000 : 0);
+             actual != expected && !patience.hasExpired();) {
+            QTest::qWait(10);
+            actual = shown(form);
+        }
         if (actual != expected) {
             const QString saved = QDir::temp().filePath(
                 QStringLiteral("clockpictures-%1-%2.png").arg(mini ? "mini" : "normal").arg(step));
