@@ -1,4 +1,5 @@
 #include "clock/ClockForm.h"
+#include "clock/ClockStyle.h"
 #include "model/ClockState.h"
 #include "platform/Autostart.h"
 #include "platform/CommandLine.h"
@@ -90,6 +91,7 @@ int main(int argc, char *argv[])
     const auto sound = createSoundPlayer();
     const auto messages = createUserMessages();
 
+    QApplication::setStyle(new ClockStyle(QApplication::style()));
     ClockState state;
     ClockForm form(state, {store, *time, *windows, *sound, *messages});
     // Logging off, shutting down or a kill closes the clock like its close

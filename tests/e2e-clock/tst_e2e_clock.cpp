@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -85,6 +86,8 @@ public:
         return window;
     }
 
+    qint64 processId() const { return m_process.processId(); }
+
     // Asks the clock to end the way a session's end does; true when it did.
     bool terminate()
     {
@@ -102,6 +105,8 @@ class TestRealClock : public QObject {
     Q_OBJECT
 private slots:
     void mapsAndDraws();
+    void loadsOnlyWhatItShows_data();
+    void loadsOnlyWhatItShows();
     void reopensWhereItWas();
 };
 
@@ -134,6 +139,36 @@ void TestRealClock::mapsAndDraws()
     }
     QVERIFY(places.size() > 1);
 
+    QVERIFY(clock.terminate());
+}
+
+void TestRealClock::loadsOnlyWhatItShows_data()
+{
+    // A part of the path of a library the clock must not have mapped by the
+    // time its window shows.
+    QTest::addColumn<QString>("library");
+    // The menu bar's overflow button, which the clock never shows, would
+    // load them all to read its picture.
+    QTest::newRow("image format plugins") << QStringLiteral("/imageformats/");
+    // Sound starts with the first sound.
+    QTest::newRow("libsndfile") << QStringLiteral("/libsndfile.so");
+    QTest::newRow("libpulse") << QStringLiteral("/libpulse.so");
+    QTest::newRow("libasound") << QStringLiteral("/libasound.so");
+    QTest::newRow("libcanberra") << QStringLiteral("/libcanberra.so");
+}
+
+void TestRealClock::loadsOnlyWhatItShows()
+{
+    QFETCH(QString, library);
+    QTemporaryDir home;
+    RealClock clock(home.path());
+    QVERIFY2(!clock.waitForWindow().isEmpty(), "the clock's window did not map");
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(clock.processId()));
+    QVERIFY2(maps.open(QIODevice::ReadOnly), qPrintable(maps.fileName()));
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        QVERIFY2(!line.contains('/') || !path.contains(library), qPrintable(path));
+    }
     QVERIFY(clock.terminate());
 }
 
