@@ -12,8 +12,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -81,12 +83,8 @@ SingleInstance::SingleInstance(const QString &program, const QString &storeLocat
                                       .toHex()
                                       .left(16)))
     , m_socketPath(runtimeFolder() + u'/' + m_key + QStringLiteral(".socket"))
-    , m_lock(runtimeFolder() + u'/' + m_key + QStringLiteral(".lock"))
-{
-    // Held as long as the program runs; a lock left by a program that died
-    // is taken over, whatever its age.
-    m_lock.setStaleLockTime(0);
-}
+    , m_lockPath(runtimeFolder() + u'/' + m_key + QStringLiteral(".lock"))
+{}
 
 SingleInstance::~SingleInstance()
 {
@@ -94,11 +92,34 @@ SingleInstance::~SingleInstance()
         ::close(m_listener);
         ::unlink(QFile::encodeName(m_socketPath).constData());
     }
+    // The file stays: removing it could let the next two starts lock two
+    // different files.
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
+}
+
+bool SingleInstance::lock()
+{
+    if (m_lockFile < 0) {
+        const QByteArray path = QFile::encodeName(m_lockPath);
+        m_lockFile = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+        if (m_lockFile < 0) {
+            qWarning("Cannot open the lock %s (%s): not watching for a second start",
+                     path.constData(), std::strerror(errno));
+            return true;
+        }
+    }
+    for (;;) {
+        if (::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
 }
 
 SingleInstance::Claim SingleInstance::claim()
 {
-    if (m_lock.tryLock(0)) {
+    if (lock()) {
         listen();
         return Claim::First;
     }
@@ -107,7 +128,7 @@ SingleInstance::Claim SingleInstance::claim()
     do {
         if (tellRunning())
             return Claim::Told;
-        if (m_lock.tryLock(0)) { // it ended meanwhile
+        if (lock()) { // it ended meanwhile
             listen();
             return Claim::First;
         }

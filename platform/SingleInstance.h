@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -10,7 +9,9 @@ class QSocketNotifier;
 // lock and listens on a local socket beside it, both in the user's runtime
 // folder and named after the settings file; a later start finds the lock
 // taken, asks the running program through the socket to come to the front,
-// and ends.
+// and ends. The lock is an flock(2) on a file that stays: the kernel lets go
+// of it when the program ends, however it ends, and nothing waits for the
+// disk.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -34,13 +35,18 @@ signals:
     void activated();
 
 private:
+    // Whether this program now holds the lock. Where the lock file cannot
+    // be opened at all, no other program can hold it either: it says so
+    // once and counts as held.
+    bool lock();
     bool tellRunning() const;
     void listen();
     void accept();
 
     QString m_key;
     QString m_socketPath;
-    QLockFile m_lock;
+    QString m_lockPath;
+    int m_lockFile = -1;
     int m_listener = -1;
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -68,4 +68,17 @@ within 10 clocks_are 0 || fail "the killed clock's window stayed"
 "$zantor" >"$tmp/fourth.log" 2>&1 &
 first=$!
 within 30 clocks_are 1 || fail "no clock started after the first one died"
+end_processes $first
+first=
+
+# Something that is no file where the lock goes: a clock all the same.
+mkdir -p "$tmp/broken/runtime" "$tmp/broken/config"
+chmod 700 "$tmp/broken/runtime"
+key=$(printf '%s' "$tmp/broken/config/Hoskel.conf" | sha256sum | cut -c1-16)
+mkdir "$tmp/broken/runtime/Zantor-$key.lock"
+XDG_RUNTIME_DIR=$tmp/broken/runtime XDG_CONFIG_HOME=$tmp/broken/config \
+    "$zantor" >"$tmp/fifth.log" 2>&1 &
+first=$!
+within 30 clocks_are 1 || fail "no clock started where the lock could not be opened"
+grep -q "Cannot open the lock" "$tmp/fifth.log" || fail "the clock did not say why it keeps no lock"
 echo PASS
