@@ -102,12 +102,15 @@ TZ=$tz LD_PRELOAD=$preload FAKETIME_TIMESTAMP_FILE=$fakeFile FAKETIME_NO_CACHE=1
     FAKETIME_DONT_FAKE_MONOTONIC=1 "$zantor" >"$work/zantor.log" 2>&1 &
 clock=$!
 pids+=($clock)
-window=$(timeout 20 xdotool search --sync --name '^Ｖｅｌｍｏｒａ$' | head -n1) ||
+# Once the window manager has mapped it: a request to minimize a window it
+# is still taking in may be dropped, so the request is sent again each
+# second until the caption shows.
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ｖｅｌｍｏｒａ$' | head -n1) ||
     { cat "$work/zantor.log" >&2; fail "the clock's window did not appear"; }
 "$watch" "$window" >"$work/captions.txt" &
 pids+=($!)
-xdotool windowminimize "$window"
-for _ in $(seq 100); do
+for try in $(seq 100); do
+    [ $((try % 20)) = 1 ] && xdotool windowminimize "$window"
     grep -q '^title [0-9.]* [0-9][0-9]-' "$work/captions.txt" && break
     sleep 0.05
 done

@@ -29,7 +29,16 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 if [ "${WITH_WM:-0}" = 1 ]; then
     openbox --sm-disable >"$tmp/wm.log" 2>&1 &
     wm=$!
-    sleep 0.3
+    # Ready once it has named its check window on the root window.
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.05
+    done
+    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+        echo "with-xvfb: openbox did not start" >&2
+        cat "$tmp/wm.log" >&2
+        exit 1
+    fi
 fi
 
 "$@"
