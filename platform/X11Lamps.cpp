@@ -93,14 +93,14 @@ X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_
                                           xcb_flush(m_connection);
                                       m_unsent = false;
                                   });
-    // Uncovered lamps are told of as the clock's own windows are.
+    // Uncovered lamps are told of as the clock's own windows are; the
+    // filter takes itself out again when the lamps go.
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 X11Lamps::~X11Lamps()
 {
     QObject::disconnect(m_flushing);
-    QCoreApplication::instance()->removeNativeEventFilter(this);
     for (const Window &window : m_windows) {
         if (window.id)
             xcb_destroy_window(m_connection, window.id);
