@@ -18,6 +18,8 @@
 // --evict LIST drops the files named in LIST (one a line) from the page
 // cache before the start, for a cold start; --files-out LIST writes the
 // files the program had mapped at its end, for the next cold start.
+#include "XcbAtom.h"
+
 #include <xcb/record.h>
 #include <xcb/xcb.h>
 
@@ -245,16 +247,6 @@ std::string windowName(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmName
             return name;
     }
     return {};
-}
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    if (!reply)
-        die(std::string("cannot intern ") + name);
-    const xcb_atom_t a = reply->atom;
-    std::free(reply);
-    return a;
 }
 
 // Whether the window shows |ink| beside some other colour.

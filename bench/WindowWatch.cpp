@@ -12,6 +12,8 @@
 //                            that line was drawn anew (the Damage extension)
 //
 // Runs until it is killed or the window goes away.
+#include "XcbAtom.h"
+
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 
@@ -35,16 +37,6 @@ double wallClock()
 {
     std::fprintf(stderr, "velmora-window-watch: %s\n", what.c_str());
     std::exit(1);
-}
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    auto *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    if (!reply)
-        die(std::string("cannot intern ") + name);
-    const xcb_atom_t a = reply->atom;
-    std::free(reply);
-    return a;
 }
 
 std::string title(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmName, xcb_atom_t utf8)
