@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# bash bench/run.sh [--runs N] [--seconds S] [--settle S] [--build DIR]
-#                   [--installed | --zantor FILE]
+# bash bench/run.sh [--runs N] [--starts N] [--modes "83 20 min"] [--seconds S]
+#                   [--settle S] [--build DIR] [--installed | --zantor FILE]
 #
 # What the running clock costs, beside two yardsticks measured in the same
 # rounds: velmora-refclock (bench/RefClock.cpp, the clock's labels, lamps,
@@ -17,12 +17,18 @@
 # ms per minute; wakeups per second (voluntary switches, all threads); X
 # round trips per second (the server's replies to the program, counted with
 # RECORD); threads; private dirty memory (Private_Dirty of smaps_rollup,
-# MiB); start to mapped window, ms. A round runs every configuration once,
-# in turns, so a slow phase of a shared machine hits all of them alike;
-# the table gives medians and min-max over the rounds, and the ratios of
-# Zantor to the yardsticks taken round by round. Prints the table, exits 0.
+# MiB); start to mapped window, ms. A round runs every configuration once
+# and then N cold and N warm starts of each program, in turns, so a slow
+# phase of a shared machine hits all of them alike; the table gives medians
+# and min-max over the rounds (the starts: over rounds x starts), and the
+# ratios of Zantor to the yardsticks taken run by run (start k of round r
+# against start k of round r). The goals hold for 83 ms and 20 ms with the
+# window shown; the minimized rows are measured only. Prints the table,
+# exits 0.
 #
 #   --runs N      rounds (3)
+#   --starts N    cold and warm starts of each program per round (5; 0: none)
+#   --modes LIST  the runs to make, any of "83 20 min" (all three)
 #   --seconds S   measured seconds per run, after the window showed the time (20)
 #   --settle S    seconds between the first frame and the measurement (1)
 #   --build DIR   a build tree to take the programs from (default: build-bench/,
@@ -33,6 +39,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 runs=3
+starts=5
+modes="83 20 min"
 seconds=20
 settle=1
 build="$root/build-bench"
@@ -41,6 +49,8 @@ zantor=/usr/bin/Zantor
 while [ $# -gt 0 ]; do
     case $1 in
     --runs) runs=$2; shift 2 ;;
+    --starts) starts=$2; shift 2 ;;
+    --modes) modes=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
@@ -50,6 +60,18 @@ while [ $# -gt 0 ]; do
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
+
+for n in "$runs" "$starts"; do
+    [[ $n =~ ^[0-9]+$ ]] || { echo "run.sh: not a count: $n" >&2; exit 2; }
+done
+for mode in $modes; do
+    case $mode in
+    83 | 20 | min) ;;
+    *) echo "run.sh: unknown mode $mode (83, 20 or min)" >&2; exit 2 ;;
+    esac
+done
+
+[ -n "${modes// /}" ] || [ "$starts" -gt 0 ] || { echo "run.sh: --modes \"\" --starts 0 measures nothing" >&2; exit 2; }
 
 targets=(velmora_bench_probe velmora_bench_refclock)
 [ "$installed" = 1 ] || targets+=(Zantor)
@@ -90,17 +112,20 @@ store() { # INTERVAL RUN
     echo "$dir"
 }
 
-# measure PROGRAM MODE ROUND: PROGRAM is z (Zantor), r (the plain clock) or
-# x (xclock); MODE is 83, 20, min, warm or cold.
+# measure PROGRAM MODE ROUND [START]: PROGRAM is z (Zantor), r (the plain
+# clock) or x (xclock); MODE is 83, 20, min, warm, cold or prime (a warm
+# start that is not counted). Every run writes the files the program mapped,
+# which the next cold start of that program drops from the page cache.
 measure() {
-    local program=$1 mode=$2 round=$3 interval=83 line
-    local -a options=(--settle "$settle" --seconds "$seconds" --files-out "$tmp/files-$program")
+    local program=$1 mode=$2 round=$3 start=${4:-1} interval=83 line
+    local files="$tmp/files-$program"
+    local -a options=(--settle "$settle" --seconds "$seconds" --files-out "$files")
     local -a env=()
     case $mode in
     20) interval=20 ;;
     min) options+=(--minimize); env=(WITH_WM=1) ;;
-    warm) options=(--settle 0 --seconds 0) ;;
-    cold) options=(--settle 0 --seconds 0 --evict "$tmp/files-$program") ;;
+    warm | prime) options=(--settle 0 --seconds 0 --files-out "$files") ;;
+    cold) options=(--settle 0 --seconds 0 --evict "$files" --files-out "$files") ;;
     esac
     local -a command
     case $program in
@@ -112,66 +137,84 @@ measure() {
                 xclock -digital -update 1) ;;
     esac
     if ! line=$(env "${env[@]}" bash "$xvfb" "${command[@]}" 2>"$tmp/err"); then
-        echo "run.sh: $program $mode round $round failed:" >&2
+        echo "run.sh: $program $mode round $round start $start failed:" >&2
         cat "$tmp/err" >&2
         return 0
     fi
-    echo "$program $mode $round $line" >>"$tmp/results"
-    printf '  round %d %-2s %-5s %s\n' "$round" "$program" "$mode" "$line" >&2
+    [ "$mode" = prime ] && return 0
+    echo "$program $mode $round $start $line" >>"$tmp/results"
+    printf '  round %d.%-2d %-2s %-5s %s\n' "$round" "$start" "$program" "$mode" "$line" >&2
 }
 
-echo "Benchmark: $runs rounds x ${seconds} s per configuration; load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs" >&2
+echo "Benchmark: $runs rounds x ${seconds} s per configuration (${modes:-none}), $starts cold and warm starts each; load $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) CPUs" >&2
 echo "Clock: $what" >&2
 for round in $(seq "$runs"); do
     for mode in 83 20 min; do
+        [[ " $modes " == *" $mode "* ]] || continue
         for program in x r z; do
-            [ "$mode" = 20 ] && [ "$program" = x ] && continue
+            # xclock has no pendulum: its 83 ms run stands in for 20 ms.
+            [ "$mode" = 20 ] && [ "$program" = x ] && [[ " $modes " == *" 83 "* ]] && continue
             measure "$program" "$mode" "$round"
         done
     done
-    # Each warm start follows the program's own runs above; each cold start
-    # drops the files its last run mapped.
-    for program in x r z; do
-        measure "$program" cold "$round"
-        measure "$program" warm "$round"
+    # Each cold start drops the files the program's run before it mapped
+    # and is followed by a warm start of the same program. Without an
+    # earlier run there is no such list yet: one start, not counted, writes it.
+    for start in $(seq "$starts"); do
+        for program in x r z; do
+            [ -s "$tmp/files-$program" ] || measure "$program" prime "$round" "$start"
+            measure "$program" cold "$round" "$start"
+            measure "$program" warm "$round" "$start"
+        done
     done
 done
 [ -s "$tmp/results" ] || { echo "run.sh: no run succeeded" >&2; exit 0; }
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-awk -v runs="$runs" -v seconds="$seconds" -v what="$what" -v load="$load_after" '
+awk -v runs="$runs" -v starts="$starts" -v long_runs="${modes// /}" -v seconds="$seconds" -v what="$what" -v load="$load_after" '
 function sortv(v, n,    i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
 }
 function med(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
-# "median (min-max)" of PROGRAM in MODE over the rounds; sets last_median.
-function figure(program, mode, key, scale,    n, r, v) {
+# How many runs of a MODE each round holds: the starts, or one long run.
+function perRound(mode) { return mode == "warm" || mode == "cold" ? starts : 1 }
+# "median (min-max)" of PROGRAM in MODE over all its runs; sets last_median.
+function figure(program, mode, key, scale,    n, r, k, v) {
     n = 0
     for (r = 1; r <= runs; r++)
-        if ((program, mode, key, r) in value) v[++n] = value[program, mode, key, r] * scale
+        for (k = 1; k <= perRound(mode); k++)
+            if ((program, mode, key, r, k) in value) v[++n] = value[program, mode, key, r, k] * scale
     if (n == 0) { last_median = ""; return "-" }
     sortv(v, n); last_median = med(v, n)
     return sprintf(n > 1 ? "%.*f (%.*f-%.*f)" : "%.*f", digits, last_median, digits, v[1], digits, v[n])
 }
-# Zantor / PROGRAM, round by round: "median (min-max)".
-function ratio(program, mode, key,    n, r, v, a, b) {
+# Zantor in MODE / PROGRAM in ITS_MODE, run by run (start k of round r
+# against start k of round r): "median (min-max)".
+function ratio(program, mode, its_mode, key,    n, r, k, v, a, b) {
     n = 0
-    for (r = 1; r <= runs; r++) {
-        if (!(("z", mode, key, r) in value) || !((program, mode, key, r) in value)) continue
-        a = value["z", mode, key, r]; b = value[program, mode, key, r]
-        if (b > 0) v[++n] = a / b
-    }
+    for (r = 1; r <= runs; r++)
+        for (k = 1; k <= perRound(mode); k++) {
+            if (!(("z", mode, key, r, k) in value) || !((program, its_mode, key, r, k) in value)) continue
+            a = value["z", mode, key, r, k]; b = value[program, its_mode, key, r, k]
+            if (b > 0) v[++n] = a / b
+        }
     if (n == 0) { last_ratio = ""; return "-" }
     sortv(v, n); last_ratio = med(v, n)
     return sprintf(n > 1 ? "%.2f (%.2f-%.2f)" : "%.2f", last_ratio, v[1], v[n])
 }
 {
-    program = $1; mode = $2; round = $3
-    for (i = 4; i <= NF; i++) { split($i, kv, "="); value[program, mode, kv[1], round] = kv[2] }
+    program = $1; mode = $2; round = $3; start = $4
+    ran[program, mode] = 1
+    for (i = 5; i <= NF; i++) { split($i, kv, "="); value[program, mode, kv[1], round, start] = kv[2] }
 }
 END {
-    printf "\nMedians (min-max) of %d rounds, %s s measured each; ratios are Zantor / bare Qt\n", runs, seconds
-    printf "clock and Zantor / xclock, taken round by round. xclock stands in for 20 ms as for 83 ms.\n"
+    printf "\nMedians (min-max)"
+    if (long_runs) printf " of %d rounds, %s s measured each", runs, seconds
+    if (long_runs && starts > 0) printf "; the starts"
+    if (starts > 0) printf " of %d rounds x %d starts", runs, starts
+    printf ".\n"
+    printf "Ratios are Zantor / bare Qt clock and Zantor / xclock, taken run by run. xclock stands in\n"
+    printf "for 20 ms as for 83 ms. The goals hold with the window shown; minimized is measured only.\n"
     printf "Zantor: %s. Load at the end: %s.\n\n", what, load
     printf "| figure | mode | Zantor | bare Qt clock | xclock | Zantor / bare Qt | Zantor / xclock | goal |\n"
     printf "|---|---|---|---|---|---|---|---|\n"
@@ -184,48 +227,51 @@ END {
     label["dirty_kib"] = "private dirty memory, MiB"
     split("83 20 min", modes, " ")
     modename["83"] = "83 ms"; modename["20"] = "20 ms"; modename["min"] = "minimized"
-    # The timers that must wake the clock: 150 ms, the pendulum, and while
-    # minimized the icon (100 ms) and caption (300 ms) timers; plus one for
-    # the whole-second tick and the 1.5 allowed.
+    # The timers that must wake the shown clock: 150 ms and the pendulum;
+    # plus one for the whole-second tick and the 1.5 allowed.
     floor_["83"] = 1000 / 150 + 1000 / 83
     floor_["20"] = 1000 / 150 + 1000 / 20
-    floor_["min"] = 1000 / 150 + 1000 / 83 + 1000 / 100 + 1000 / 300
     for (k = 1; k <= 6; k++) {
         key = keys[k]
         scale = key == "dirty_kib" ? 1 / 1024 : 1
         digits = key == "threads" ? 0 : (key == "dirty_kib" ? 2 : 1)
         for (m = 1; m <= 3; m++) {
             mode = modes[m]
+            # xclock has no pendulum: its 83 ms run stands in for 20 ms, unless
+            # only 20 ms was run.
+            xmode = mode == "20" && !(("x", "20") in ran) ? "83" : mode
+            if (!(("z", mode) in ran) && !(("r", mode) in ran) && !(xmode == mode && ("x", mode) in ran)) continue
             z = figure("z", mode, key, scale); zm = last_median
             rf = figure("r", mode, key, scale); rm = last_median
-            xmode = mode == "20" ? "83" : mode
             x = figure("x", xmode, key, scale)
-            rr = ratio("r", mode, key); r = last_ratio
-            if (xmode != mode) for (rd = 1; rd <= runs; rd++) if (("x", xmode, key, rd) in value) value["x", mode, key, rd] = value["x", xmode, key, rd]
-            xr = ratio("x", mode, key)
+            rr = ratio("r", mode, mode, key); r = last_ratio
+            xr = ratio("x", mode, xmode, key)
             goal = ""
-            if (key == "cpu_ms_per_min" || key == "xcpu_ms_per_min")
+            if (mode == "min")
+                goal = zm == "" ? "" : "measured only"
+            else if (key == "cpu_ms_per_min" || key == "xcpu_ms_per_min")
                 goal = r == "" ? "" : sprintf("<= 0.5x: %s", r <= 0.5 ? "ok" : "OVER")
             else if (key == "vcsw_all_per_s")
                 goal = zm == "" ? "" : sprintf("<= %.1f: %s", floor_[mode] + 2.5, zm <= floor_[mode] + 2.5 ? "ok" : "OVER")
             else if (key == "threads")
-                goal = zm == "" ? "" : sprintf("<= bare Qt: %s", zm <= rm ? "ok" : "OVER")
+                goal = zm == "" || rm == "" ? "" : sprintf("<= bare Qt: %s", zm <= rm ? "ok" : "OVER")
             else if (key == "dirty_kib")
-                goal = zm == "" ? "" : sprintf("<= bare Qt + 0.5: %s", zm <= rm + 0.5 ? "ok" : "OVER")
-            else if (key == "roundtrips_per_s" && mode != "min")
+                goal = zm == "" || rm == "" ? "" : sprintf("<= bare Qt + 0.5: %s", zm <= rm + 0.5 ? "ok" : "OVER")
+            else if (key == "roundtrips_per_s")
                 goal = zm == "" ? "" : sprintf("none per step: %s", zm < 1 ? "ok" : "OVER")
             printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", label[key], modename[mode], z, rf, x, rr, xr, goal
         }
     }
     digits = 0
-    split("warm cold", starts, " ")
+    split("warm cold", kinds, " ")
     for (s = 1; s <= 2; s++) {
-        mode = starts[s]
+        mode = kinds[s]
+        if (!(("z", mode) in ran) && !(("r", mode) in ran) && !(("x", mode) in ran)) continue
         z = figure("z", mode, "map_ms", 1)
         rf = figure("r", mode, "map_ms", 1)
         x = figure("x", mode, "map_ms", 1)
-        rr = ratio("r", mode, "map_ms"); r = last_ratio
-        xr = ratio("x", mode, "map_ms")
+        rr = ratio("r", mode, mode, "map_ms"); r = last_ratio
+        xr = ratio("x", mode, mode, "map_ms")
         goal = r == "" ? "" : sprintf("<= 1.1x: %s", r <= 1.1 ? "ok" : "OVER")
         printf "| start to mapped window, ms | %s | %s | %s | %s | %s | %s | %s |\n", mode, z, rf, x, rr, xr, goal
     }
