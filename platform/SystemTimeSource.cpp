@@ -25,11 +25,20 @@ int SystemTimeSource::millisecond() const
     return int(ms < 0 ? ms + 1000 : ms);
 }
 
-// One read of the clock, and so one look at the local time zone, for both.
+// One read of the clock for both, and one look at the local time zone a
+// second: every zone is a whole number of seconds away from UTC, so within
+// one second of UTC the texts stay. A change of zone shows from the next
+// second on.
 TimeSource::Texts SystemTimeSource::texts() const
 {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(m_now());
-    return {now.time().toString(u"hh:mm:ss"), now.date().toString(u"MM-dd-yyyy")};
+    const qint64 ms = m_now();
+    const qint64 second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    if (m_texts.time.isEmpty() || second != m_second) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
+        m_texts = {now.time().toString(u"hh:mm:ss"), now.date().toString(u"MM-dd-yyyy")};
+        m_second = second;
+    }
+    return m_texts;
 }
 
 std::unique_ptr<TimeSource> createSystemTimeSource()

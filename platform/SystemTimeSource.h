@@ -19,4 +19,8 @@ public:
 
 private:
     std::function<qint64()> m_now;
+    // The texts of the second read last: the clock asks several times a
+    // second, and they change with the second only.
+    mutable qint64 m_second = 0;
+    mutable Texts m_texts;
 };

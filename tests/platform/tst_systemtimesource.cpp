@@ -51,6 +51,8 @@ private slots:
     void cleanup() { setZone(m_zone); }
     void zones_data();
     void zones();
+    void textsFollowTheSecond_data();
+    void textsFollowTheSecond();
     void locales_data();
     void locales();
 
@@ -132,6 +134,45 @@ void TestSystemTimeSource::zones()
     // The zone changed while the program runs is followed at once.
     setZone("UTC");
     QCOMPARE(source.timeText(), QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toString(u"hh:mm:ss"));
+}
+
+void TestSystemTimeSource::textsFollowTheSecond_data()
+{
+    // Two reads of both texts in a row; what the second read must say.
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("then");
+    QTest::addColumn<QString>("texts");
+    const qint64 seven = utc("2024-01-15T10:00:07.000Z");
+    QTest::newRow("later in the same second") << seven << seven + 999 << "10:00:07 01-15-2024";
+    QTest::newRow("the next second") << seven + 999 << seven + 1000 << "10:00:08 01-15-2024";
+    QTest::newRow("a second back") << seven + 1500 << seven + 500 << "10:00:07 01-15-2024";
+    QTest::newRow("a day back, same time of day")
+        << seven << seven - 86400 * 1000 << "10:00:07 01-14-2024";
+    QTest::newRow("before 1970, into the next second")
+        << qint64(-1001) << qint64(-1000) << "23:59:59 12-31-1969";
+    QTest::newRow("the last millisecond before 1970, then 1970")
+        << qint64(-1) << qint64(0) << "00:00:00 01-01-1970";
+}
+
+void TestSystemTimeSource::textsFollowTheSecond()
+{
+    QFETCH(qint64, first);
+    QFETCH(qint64, then);
+    QFETCH(QString, texts);
+    setZone("UTC");
+    qint64 now = first;
+    const SystemTimeSource source([&now] { return now; });
+    source.texts();
+    now = then;
+    const TimeSource::Texts read = source.texts();
+    QCOMPARE(read.time + u' ' + read.date, texts);
+
+    // A new zone shows from the next second on.
+    setZone("Asia/Tokyo");
+    QCOMPARE(source.texts().time, texts.left(8));
+    now += 1000;
+    QCOMPARE(source.texts().time,
+             QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).addSecs(9 * 3600).toString(u"hh:mm:ss"));
 }
 
 void TestSystemTimeSource::locales_data()
