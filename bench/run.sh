@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # bash bench/run.sh [--runs N] [--starts N] [--modes "83 20 min"] [--seconds S]
-#                   [--settle S] [--build DIR] [--installed | --zantor FILE]
+#                   [--settle S] [--build DIR] [--installed | --zantor FILE] [--no-exact]
 #
 # What the running clock costs, beside two yardsticks measured in the same
 # rounds: velmora-refclock (bench/RefClock.cpp, the clock's labels, lamps,
@@ -34,6 +34,7 @@
 #   --build DIR   a build tree to take the programs from (default: build-bench/,
 #                 an optimised build of its own, configured and built as needed)
 #   --installed   measure /usr/bin/Zantor (the yardsticks still come from the build)
+#   --no-exact    leave out the table of how exactly the clock keeps the second
 #   --zantor FILE measure the clock FILE, say one built from an older commit
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +46,7 @@ seconds=20
 settle=1
 build="$root/build-bench"
 installed=0
+exact_time=1
 zantor=/usr/bin/Zantor
 while [ $# -gt 0 ]; do
     case $1 in
@@ -55,6 +57,7 @@ while [ $# -gt 0 ]; do
     --settle) settle=$2; shift 2 ;;
     --build) build=$(cd "$2" && pwd); shift 2 ;;
     --installed) installed=1; shift ;;
+    --no-exact) exact_time=0; shift ;;
     --zantor) installed=1; zantor=$(realpath "$2"); shift 2 ;;
     -h | --help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
@@ -278,7 +281,9 @@ END {
 }' "$tmp/results"
 
 # How exactly it keeps the true second, on a display and sound server of its own.
-exact=(--build "$build")
-[ "$installed" = 1 ] && exact+=(--zantor "$zantor")
-bash "$root/bench/exact-time.sh" "${exact[@]}" || echo "run.sh: exact-time.sh failed" >&2
+if [ "$exact_time" = 1 ]; then
+    exact=(--build "$build")
+    [ "$installed" = 1 ] && exact+=(--zantor "$zantor")
+    bash "$root/bench/exact-time.sh" "${exact[@]}" || echo "run.sh: exact-time.sh failed" >&2
+fi
 exit 0
