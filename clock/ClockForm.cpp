@@ -8,6 +8,7 @@
 #include "clock/MinimizedDisplay.h"
 #include "clock/Placement.h"
 #include "clock/StoreWarnings.h"
+#include "clock/TimeLabel.h"
 #include "clock/WholeSecondTimer.h"
 #include "clock/WrappingMenuBar.h"
 #include "dialogs/SetLedSpd.h"
@@ -76,7 +77,7 @@ void ClockForm::createControls()
     QPalette yellow;
     yellow.setColor(QPalette::WindowText, QColor(255, 255, 0));
 
-    TimeLBL = new QLabel(m_client);
+    TimeLBL = new TimeLabel(m_client);
     TimeLBL->setObjectName(QStringLiteral("TimeLBL"));
     TimeLBL->setAlignment(Qt::AlignCenter);
     TimeLBL->setPalette(yellow);
@@ -228,14 +229,10 @@ void ClockForm::TIMETimerTimer()
 {
     const TimeSource::Texts now = m_time.texts();
     // A label whose text stays is not drawn again: the date changes once
-    // a day, the time once in six or seven ticks.
-    if (TimeLBL->text() != now.time) {
-        TimeLBL->setText(now.time);
-        // The new second goes to the screen at once, before the hourly
-        // check's work (a store read, starting a sound) can hold it up.
-        if (!isMinimized())
-            TimeLBL->repaint();
-    }
+    // a day, the time once in six or seven ticks. The new second goes to
+    // the screen at once, before the hourly check's work (a store read,
+    // starting a sound) can hold it up.
+    TimeLBL->setTime(now.time, !isMinimized());
     if (DateLBL->text() != now.date)
         DateLBL->setText(now.date);
     m_signal->check(TimeLBL->text());

@@ -23,6 +23,7 @@ class SetLedSpd;
 class SettingsStore;
 class SoundPlayer;
 class StoreWarnings;
+class TimeLabel;
 class TimeSource;
 class UserMessages;
 class WholeSecondTimer;
@@ -103,7 +104,7 @@ private:
     void mnuVERClick();
 
     // Controls.
-    QLabel *TimeLBL = nullptr;
+    TimeLabel *TimeLBL = nullptr;
     QLabel *DateLBL = nullptr;
     std::array<Lamp *, 10> LEDON{};
     QTimer *TIMETimer = nullptr;

@@ -1,0 +1,73 @@
+#include "clock/TimeLabel.h"
+
+#include <QFontMetricsF>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+TimeLabel::TimeLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+QRect TimeLabel::changedPart(const QString &before, const QString &after) const
+{
+    const QRect contents = contentsRect();
+    const QFontMetricsF metrics(font());
+    const qreal width = metrics.horizontalAdvance(before);
+    if (before.size() != after.size() || before.isEmpty() || textFormat() != Qt::PlainText
+        || wordWrap() || metrics.horizontalAdvance(after) != width)
+        return contents;
+    qsizetype first = 0;
+    while (first < before.size() && before[first] == after[first])
+        ++first;
+    if (first == before.size())
+        return {};
+    qsizetype last = before.size() - 1;
+    while (before[last] == after[last])
+        --last;
+    // Where the glyphs from first to last begin and end: the same for both
+    // texts, as they are equally wide and alike before and after. Ink may
+    // reach beyond a glyph's advance (a negative bearing), and a pixel more
+    // covers smoothing and rounding.
+    const qreal left = std::min(metrics.horizontalAdvance(before.left(first)),
+                                metrics.horizontalAdvance(after.left(first)))
+                       - std::max({-metrics.leftBearing(before[first]),
+                                   -metrics.leftBearing(after[first]), qreal(0)})
+                       - 1;
+    const qreal right = std::max(metrics.horizontalAdvance(before.left(last + 1)),
+                                 metrics.horizontalAdvance(after.left(last + 1)))
+                        + std::max({-metrics.rightBearing(before[last]),
+                                    -metrics.rightBearing(after[last]), qreal(0)})
+                        + 1;
+    const QRect line =
+        style()->itemTextRect(fontMetrics(), contents, alignment(), isEnabled(), before);
+    const QRect part(QPoint(line.left() + int(std::floor(left)), contents.top()),
+                     QPoint(line.left() + int(std::ceil(right)) - 1, contents.bottom()));
+    return part & contents;
+}
+
+void TimeLabel::setTime(const QString &text, bool now)
+{
+    if (text == this->text())
+        return;
+    const QRect part = changedPart(this->text(), text);
+    if (!updatesEnabled() || part == contentsRect()) {
+        setText(text);
+        if (now)
+            repaint();
+        return;
+    }
+    // QLabel::setText marks all its contents for drawing. Held back the
+    // way QWidget::setUpdatesEnabled holds them (which, switched on again,
+    // would mark the whole label too), only the changed part is drawn.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (now)
+        repaint(part);
+    else
+        update(part);
+}
