@@ -104,6 +104,8 @@ X11Lamps::~X11Lamps()
     for (const Window &window : m_windows) {
         if (window.id)
             xcb_destroy_window(m_connection, window.id);
+        if (window.gc)
+            xcb_free_gc(m_connection, window.gc);
     }
     for (const Pixmap &pixmap : m_pixmaps)
         xcb_free_pixmap(m_connection, pixmap.id);
@@ -124,8 +126,7 @@ xcb_pixmap_t X11Lamps::pixmap(QSize size)
                       static_cast<uint16_t>(size.height()));
     if (!m_gc) {
         m_gc = xcb_generate_id(m_connection);
-        const uint32_t noExposures = 0;
-        xcb_create_gc(m_connection, m_gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        xcb_create_gc(m_connection, m_gc, id, 0, nullptr);
     }
     // Rows of 32-bit pixels, as the server pads them.
     for (int y = 0; y < image.height(); ++y)
@@ -140,11 +141,13 @@ void X11Lamps::paint(const Window &window)
 {
     if (window.lit) {
         const xcb_pixmap_t picture = pixmap(window.place.size());
-        xcb_copy_area(m_connection, picture, window.id, m_gc, 0, 0, 0, 0,
+        xcb_copy_area(m_connection, picture, window.id, window.gc, 0, 0, 0, 0,
                       static_cast<uint16_t>(window.place.width()),
                       static_cast<uint16_t>(window.place.height()));
     } else {
-        xcb_clear_area(m_connection, 0, window.id, 0, 0, 0, 0);
+        const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(window.place.width()),
+                                  static_cast<uint16_t>(window.place.height())};
+        xcb_poly_fill_rectangle(m_connection, window.id, window.gc, 1, &all);
     }
 }
 
@@ -162,9 +165,10 @@ bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qin
         // The server has already blacked out the part it uncovered.
         if (window.lit && m_shown) {
             const xcb_pixmap_t picture = pixmap(window.place.size());
-            xcb_copy_area(m_connection, picture, window.id, m_gc, static_cast<int16_t>(expose->x),
-                          static_cast<int16_t>(expose->y), static_cast<int16_t>(expose->x),
-                          static_cast<int16_t>(expose->y), expose->width, expose->height);
+            xcb_copy_area(m_connection, picture, window.id, window.gc,
+                          static_cast<int16_t>(expose->x), static_cast<int16_t>(expose->y),
+                          static_cast<int16_t>(expose->x), static_cast<int16_t>(expose->y),
+                          expose->width, expose->height);
             m_unsent = true;
         }
         return true;
@@ -194,6 +198,11 @@ void X11Lamps::setPlace(int lamp, const QRect &place)
                           static_cast<uint16_t>(place.width()),
                           static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        // Black fills; the copies ask for no word of them back.
+        window.gc = xcb_generate_id(m_connection);
+        const uint32_t gcValues[] = {m_black, 0};
+        xcb_create_gc(m_connection, window.gc, window.id,
+                      XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
     } else {
         const uint32_t values[] = {
             static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y()),
@@ -242,6 +251,9 @@ void X11Lamps::setShown(bool shown)
 
 void X11Lamps::release()
 {
-    for (Window &window : m_windows)
-        window.id = 0;
+    for (Window &window : m_windows) {
+        if (window.gc)
+            xcb_free_gc(m_connection, window.gc);
+        window = {};
+    }
 }

@@ -10,9 +10,10 @@
 
 // The lamps as child windows of an X11 window, each with a black
 // background. A lit lamp is one copy from a pixmap of the lamp picture that
-// the server keeps, a dark one is cleared to its background: one request a
-// lamp. The server blacks out whatever it uncovers by itself and tells of
-// it, and a lit lamp is copied again then.
+// the server keeps, a dark one a black fill: one request a lamp. Each
+// window has a GC of its own, so the server need not work out again where
+// it may draw for every request. The server blacks out whatever it uncovers
+// by itself and tells of it, and a lit lamp is copied again then.
 class X11Lamps : public ServerLamps, private QAbstractNativeEventFilter {
 public:
     // None unless the server takes the pictures as 32-bit pixels in the
@@ -30,6 +31,7 @@ private:
 
     struct Window {
         xcb_window_t id = 0;
+        xcb_gcontext_t gc = 0;
         QRect place;
         bool lit = false;
     };
@@ -45,7 +47,7 @@ private:
 
     xcb_connection_t *m_connection;
     xcb_window_t m_parent;
-    // Copies only; it asks for no word of the copies back.
+    // For sending the pictures.
     xcb_gcontext_t m_gc = 0;
     uint32_t m_black;
     uint8_t m_depth;
