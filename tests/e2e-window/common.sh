@@ -1,7 +1,7 @@
 # Shared by the window tests: sourced, not run.
 
 # In a sanitizer build, leaks of system libraries are not the clock's.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # end_processes PID...: ends the given processes (empty ones are skipped)
 # and waits for every child.
