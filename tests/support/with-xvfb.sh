@@ -27,16 +27,28 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 if [ "${WITH_WM:-0}" = 1 ]; then
-    openbox --sm-disable >"$tmp/wm.log" 2>&1 &
-    wm=$!
-    # Ready once it has named its check window on the root window.
-    for _ in $(seq 200); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.05
-    done
-    if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-        echo "with-xvfb: openbox did not start" >&2
+    # Ready once it has named its check window on the root window. On a
+    # busy machine its first connection has been seen to fail: it is
+    # started again then, up to three times.
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    for try in 1 2 3; do
+        openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+        wm=$!
+        for _ in $(seq 200); do
+            wm_ready || ! kill -0 "$wm" 2>/dev/null && break
+            sleep 0.05
+        done
+        wm_ready && break
+        kill "$wm" 2>/dev/null
+        wait "$wm" 2>/dev/null
+        wm=
+        echo "with-xvfb: openbox did not start (try $try):" >&2
         cat "$tmp/wm.log" >&2
+        sleep 0.2
+    done
+    if [ -z "$wm" ]; then
+        echo "with-xvfb: no window manager; Xvfb's log:" >&2
+        cat "$tmp/xvfb.log" >&2
         exit 1
     fi
 fi
