@@ -51,6 +51,33 @@ if [ "${WITH_WM:-0}" = 1 ]; then
         cat "$tmp/xvfb.log" >&2
         exit 1
     fi
+
+    # openbox names its check window before its event loop runs. A window
+    # mapped in between has been seen to wait, unmanaged and unmapped,
+    # until openbox's next event came: a minute and more. So a probe window
+    # is mapped first, and a root property is touched (an event for
+    # openbox) until openbox manages the probe; then the probe goes.
+    clients() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -c 0x; }
+    xev -geometry 1x1 >/dev/null 2>&1 &
+    probe=$!
+    for i in $(seq 100); do
+        [ "$(clients)" -gt 0 ] && break
+        xprop -root -f _VELMORA_WAKE 32c -set _VELMORA_WAKE "$i" 2>/dev/null
+        sleep 0.1
+    done
+    managed=$(clients)
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    xprop -root -remove _VELMORA_WAKE 2>/dev/null
+    if [ "$managed" -eq 0 ]; then
+        echo "with-xvfb: openbox did not manage a probe window in 10 s; its log:" >&2
+        cat "$tmp/wm.log" >&2
+        exit 1
+    fi
+    for _ in $(seq 100); do
+        [ "$(clients)" -eq 0 ] && break
+        sleep 0.05
+    done
 fi
 
 "$@"
