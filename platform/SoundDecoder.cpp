@@ -15,7 +15,7 @@ namespace {
     F(sf_close) \
     F(sf_command) \
     F(sf_error) \
-    F(sf_open_fd) \
+    F(sf_open_virtual) \
     F(sf_readf_float)
 // clang-format on
 VELMORA_LOADED_LIBRARY(Sndfile, "libsndfile.so.1", SNDFILE_FUNCTIONS)
@@ -23,8 +23,13 @@ VELMORA_LOADED_LIBRARY(Sndfile, "libsndfile.so.1", SNDFILE_FUNCTIONS)
 
 } // namespace
 
+// The decoder reads the file through these calls and never holds its
+// descriptor: a decoder that has closed a descriptor it did not own (as
+// one opened on a descriptor does when a file is not a sound) closes
+// whatever another thread has opened under that number since.
 struct SoundDecoder::File {
     int fd = -1;
+    bool readFailed = false;
     SNDFILE *sound = nullptr;
     SF_INFO info{};
 
@@ -35,6 +40,42 @@ struct SoundDecoder::File {
         if (fd >= 0)
             ::close(fd);
     }
+
+    static File &of(void *user) { return *static_cast<File *>(user); }
+
+    static sf_count_t length(void *user)
+    {
+        struct stat status {};
+        return fstat(of(user).fd, &status) == 0 ? sf_count_t(status.st_size) : -1;
+    }
+
+    static sf_count_t seek(sf_count_t offset, int whence, void *user)
+    {
+        return lseek(of(user).fd, off_t(offset), whence);
+    }
+
+    static sf_count_t read(void *data, sf_count_t count, void *user)
+    {
+        File &file = of(user);
+        auto *at = static_cast<char *>(data);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::read(file.fd, at + done, std::size_t(count - done));
+            if (got > 0) {
+                done += got;
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                file.readFailed = true;
+                break;
+            }
+        }
+        return done;
+    }
+
+    static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+
+    static sf_count_t tell(void *user) { return lseek(of(user).fd, 0, SEEK_CUR); }
 };
 
 namespace {
@@ -126,10 +167,10 @@ std::unique_ptr<SoundDecoder> SoundDecoder::open(const QByteArray &path, Failure
         why = Failure::NotASound;
         return nullptr;
     }
-    file->sound = Sndfile::sf_open_fd(file->fd, SFM_READ, &file->info, SF_FALSE);
+    static SF_VIRTUAL_IO io{&File::length, &File::seek, &File::read, &File::write, &File::tell};
+    file->sound = Sndfile::sf_open_virtual(&io, SFM_READ, &file->info, file.get());
     if (!file->sound) {
-        why =
-            Sndfile::sf_error(nullptr) == SF_ERR_SYSTEM ? Failure::Unreadable : Failure::NotASound;
+        why = file->readFailed ? Failure::Unreadable : Failure::NotASound;
         return nullptr;
     }
     if (file->info.channels <= 0 || file->info.samplerate <= 0 || file->info.frames < 0) {
