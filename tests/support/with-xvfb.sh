@@ -57,6 +57,12 @@ if [ "${WITH_WM:-0}" = 1 ]; then
     # until openbox's next event came: a minute and more. So a probe window
     # is mapped first, and a root property is touched (an event for
     # openbox) until openbox manages the probe; then the probe goes.
+    # The first key sent through the test extension comes from another
+    # keyboard than the server's own, whose map openbox is told of: it
+    # lets go of its key bindings and takes them again, and a key sent
+    # meanwhile (Alt+F4, say) went past them. So one key goes now, which
+    # openbox has dealt with by the time it manages the probe.
+    xdotool key shift
     clients() { xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -c 0x; }
     xev -geometry 1x1 >/dev/null 2>&1 &
     probe=$!
