@@ -6,6 +6,9 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include <xcb/shape.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -71,11 +74,26 @@ std::unique_ptr<X11Lamps> X11Lamps::create(QWidget &window, int count, Picture p
     const xcb_screen_t *screen = usableScreen(connection, root);
     if (!screen || depth != screen->root_depth)
         return nullptr;
+    // The toolkit has asked for the extension already: no question here.
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(connection, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return nullptr;
 
     std::unique_ptr<X11Lamps> lamps(new X11Lamps(connection, parent, *screen, std::move(picture)));
-    lamps->m_windows.resize(static_cast<std::size_t>(count));
+    lamps->m_lamps.resize(static_cast<std::size_t>(count));
+    lamps->m_neighbourhoods.resize(static_cast<std::size_t>(count));
     return lamps;
 }
+
+namespace {
+
+xcb_rectangle_t rectangle(const QRect &r, QPoint origin = {})
+{
+    return {static_cast<int16_t>(r.x() - origin.x()), static_cast<int16_t>(r.y() - origin.y()),
+            static_cast<uint16_t>(r.width()), static_cast<uint16_t>(r.height())};
+}
+
+} // namespace
 
 X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_screen_t &screen,
                    Picture picture)
@@ -85,14 +103,15 @@ X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_
     , m_depth(screen.root_depth)
     , m_picture(std::move(picture))
 {
-    // Switched lamps are sent when the event loop is about to wait: one
-    // write to the server for both lamps of a step.
-    m_flushing = QObject::connect(QAbstractEventDispatcher::instance(),
-                                  &QAbstractEventDispatcher::aboutToBlock, [this] {
-                                      if (m_unsent)
-                                          xcb_flush(m_connection);
-                                      m_unsent = false;
-                                  });
+    // What is left is sent when the event loop is about to wait, and all
+    // of it goes then: one write to the server for a step.
+    m_sending = QObject::connect(QAbstractEventDispatcher::instance(),
+                                 &QAbstractEventDispatcher::aboutToBlock, [this] {
+                                     send();
+                                     if (m_unsent)
+                                         xcb_flush(m_connection);
+                                     m_unsent = false;
+                                 });
     // Uncovered lamps are told of as the clock's own windows are; the
     // filter takes itself out again when the lamps go.
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -100,13 +119,12 @@ X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_
 
 X11Lamps::~X11Lamps()
 {
-    QObject::disconnect(m_flushing);
-    for (const Window &window : m_windows) {
-        if (window.id)
-            xcb_destroy_window(m_connection, window.id);
-        if (window.gc)
-            xcb_free_gc(m_connection, window.gc);
-    }
+    QObject::disconnect(m_sending);
+    if (m_window)
+        xcb_destroy_window(m_connection, m_window);
+    if (m_windowGc)
+        xcb_free_gc(m_connection, m_windowGc);
+    dropNeighbourhoods();
     for (const Pixmap &pixmap : m_pixmaps)
         xcb_free_pixmap(m_connection, pixmap.id);
     if (m_gc)
@@ -114,7 +132,7 @@ X11Lamps::~X11Lamps()
     xcb_flush(m_connection);
 }
 
-xcb_pixmap_t X11Lamps::pixmap(QSize size)
+xcb_pixmap_t X11Lamps::lampPicture(QSize size)
 {
     for (const Pixmap &pixmap : m_pixmaps) {
         if (pixmap.size == size)
@@ -126,7 +144,9 @@ xcb_pixmap_t X11Lamps::pixmap(QSize size)
                       static_cast<uint16_t>(size.height()));
     if (!m_gc) {
         m_gc = xcb_generate_id(m_connection);
-        xcb_create_gc(m_connection, m_gc, id, 0, nullptr);
+        const uint32_t values[] = {m_black, 0};
+        xcb_create_gc(m_connection, m_gc, id, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                      values);
     }
     // Rows of 32-bit pixels, as the server pads them.
     for (int y = 0; y < image.height(); ++y)
@@ -137,18 +157,164 @@ xcb_pixmap_t X11Lamps::pixmap(QSize size)
     return id;
 }
 
-void X11Lamps::paint(const Window &window)
+// The lamp and its neighbours in the swing, in the parent's coordinates.
+QRect X11Lamps::neighbourhoodArea(int lamp) const
 {
-    if (window.lit) {
-        const xcb_pixmap_t picture = pixmap(window.place.size());
-        xcb_copy_area(m_connection, picture, window.id, window.gc, 0, 0, 0, 0,
-                      static_cast<uint16_t>(window.place.width()),
-                      static_cast<uint16_t>(window.place.height()));
-    } else {
-        const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(window.place.width()),
-                                  static_cast<uint16_t>(window.place.height())};
-        xcb_poly_fill_rectangle(m_connection, window.id, window.gc, 1, &all);
+    QRect area;
+    for (int i = std::max(lamp - 1, 0); i <= std::min(lamp + 1, int(m_lamps.size()) - 1); ++i)
+        area |= m_lamps[static_cast<std::size_t>(i)].place;
+    return area;
+}
+
+xcb_pixmap_t X11Lamps::neighbourhood(int lamp)
+{
+    xcb_pixmap_t &id = m_neighbourhoods[static_cast<std::size_t>(lamp)];
+    if (id)
+        return id;
+    const QRect area = neighbourhoodArea(lamp);
+    const QRect place = m_lamps[static_cast<std::size_t>(lamp)].place;
+    const xcb_pixmap_t picture = lampPicture(place.size());
+    id = xcb_generate_id(m_connection);
+    xcb_create_pixmap(m_connection, m_depth, id, m_parent, static_cast<uint16_t>(area.width()),
+                      static_cast<uint16_t>(area.height()));
+    const xcb_rectangle_t all = rectangle(area, area.topLeft());
+    xcb_poly_fill_rectangle(m_connection, id, m_gc, 1, &all);
+    xcb_copy_area(m_connection, picture, id, m_gc, 0, 0, static_cast<int16_t>(place.x() - area.x()),
+                  static_cast<int16_t>(place.y() - area.y()), static_cast<uint16_t>(place.width()),
+                  static_cast<uint16_t>(place.height()));
+    return id;
+}
+
+void X11Lamps::dropNeighbourhoods()
+{
+    for (xcb_pixmap_t &id : m_neighbourhoods) {
+        if (id)
+            xcb_free_pixmap(m_connection, id);
+        id = 0;
     }
+}
+
+// The window over all lamps, shaped to their places, cleared black.
+void X11Lamps::layOut()
+{
+    m_placesChanged = false;
+    dropNeighbourhoods();
+    QRect area;
+    std::vector<xcb_rectangle_t> shape;
+    for (const Lamp &lamp : m_lamps)
+        area |= lamp.place;
+    for (Lamp &lamp : m_lamps) {
+        lamp.drawn = false;
+        if (!lamp.place.isEmpty())
+            shape.push_back(rectangle(lamp.place, area.topLeft()));
+    }
+    m_area = area;
+    if (area.isEmpty()) {
+        if (m_window)
+            xcb_unmap_window(m_connection, m_window);
+        return;
+    }
+    if (!m_window) {
+        m_window = xcb_generate_id(m_connection);
+        // Only exposures are asked for: clicks go on to the clock's window.
+        const uint32_t values[] = {m_black, XCB_EVENT_MASK_EXPOSURE};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_parent,
+                          static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+                          static_cast<uint16_t>(area.width()), static_cast<uint16_t>(area.height()),
+                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        m_windowGc = xcb_generate_id(m_connection);
+        const uint32_t gcValues[] = {m_black, 0};
+        xcb_create_gc(m_connection, m_windowGc, m_window,
+                      XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
+    } else {
+        const uint32_t values[] = {static_cast<uint32_t>(area.x()), static_cast<uint32_t>(area.y()),
+                                   static_cast<uint32_t>(area.width()),
+                                   static_cast<uint32_t>(area.height())};
+        xcb_configure_window(m_connection, m_window,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                                 | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0,
+                         static_cast<uint32_t>(shape.size()), shape.data());
+    // No lamp is drawn now: the lit ones are copied below.
+    xcb_clear_area(m_connection, 0, m_window, 0, 0, 0, 0);
+    if (m_shown)
+        xcb_map_window(m_connection, m_window);
+}
+
+void X11Lamps::send()
+{
+    if (!m_changed)
+        return;
+    m_changed = false;
+    if (m_placesChanged)
+        layOut();
+    // A minimized window's lamps are brought up to date when it shows.
+    m_unsent = true;
+    if (!m_window || !m_shown || m_area.isEmpty())
+        return;
+    int lit = -1;
+    int litCount = 0;
+    QRect changed;
+    for (int i = 0; i < int(m_lamps.size()); ++i) {
+        const Lamp &lamp = m_lamps[static_cast<std::size_t>(i)];
+        if (lamp.place.isEmpty())
+            continue;
+        if (lamp.lit) {
+            lit = i;
+            ++litCount;
+        }
+        if (lamp.lit != lamp.drawn)
+            changed |= lamp.place;
+    }
+    if (changed.isEmpty())
+        return;
+    const QPoint origin = m_area.topLeft();
+    if (litCount == 1 && neighbourhoodArea(lit).contains(changed)) {
+        // A step: the lamp lit beside its dark neighbours, as much of it
+        // as changed. The shape keeps the copy to the lamps.
+        const QRect from = neighbourhoodArea(lit);
+        xcb_copy_area(m_connection, neighbourhood(lit), m_window, m_windowGc,
+                      static_cast<int16_t>(changed.x() - from.x()),
+                      static_cast<int16_t>(changed.y() - from.y()),
+                      static_cast<int16_t>(changed.x() - origin.x()),
+                      static_cast<int16_t>(changed.y() - origin.y()),
+                      static_cast<uint16_t>(changed.width()),
+                      static_cast<uint16_t>(changed.height()));
+    } else {
+        std::vector<xcb_rectangle_t> dark;
+        for (const Lamp &lamp : m_lamps) {
+            if (!lamp.place.isEmpty() && lamp.drawn && !lamp.lit)
+                dark.push_back(rectangle(lamp.place, origin));
+        }
+        if (!dark.empty())
+            xcb_poly_fill_rectangle(m_connection, m_window, m_windowGc,
+                                    static_cast<uint32_t>(dark.size()), dark.data());
+        for (const Lamp &lamp : m_lamps) {
+            if (!lamp.place.isEmpty() && lamp.lit && !lamp.drawn)
+                xcb_copy_area(m_connection, lampPicture(lamp.place.size()), m_window, m_windowGc, 0,
+                              0, static_cast<int16_t>(lamp.place.x() - origin.x()),
+                              static_cast<int16_t>(lamp.place.y() - origin.y()),
+                              static_cast<uint16_t>(lamp.place.width()),
+                              static_cast<uint16_t>(lamp.place.height()));
+        }
+    }
+    for (Lamp &lamp : m_lamps)
+        lamp.drawn = lamp.lit;
+}
+
+// Between the two halves of a step two lamps are lit: the step is sent
+// when its second half comes, anything else at once.
+void X11Lamps::sendWhenSettled()
+{
+    const auto lit = std::count_if(m_lamps.begin(), m_lamps.end(), [](const Lamp &lamp) {
+        return lamp.lit && !lamp.place.isEmpty();
+    });
+    if (lit <= 1)
+        send();
 }
 
 bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -159,76 +325,46 @@ bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qin
     if ((event->response_type & 0x7f) != XCB_EXPOSE)
         return false;
     const auto *expose = static_cast<const xcb_expose_event_t *>(message);
-    for (const Window &window : m_windows) {
-        if (!window.id || window.id != expose->window)
+    if (!m_window || expose->window != m_window)
+        return false;
+    // The server has already blacked out the part it uncovered.
+    const QRect uncovered =
+        QRect(expose->x, expose->y, expose->width, expose->height).translated(m_area.topLeft());
+    for (const Lamp &lamp : m_lamps) {
+        const QRect part = lamp.place & uncovered;
+        if (!lamp.drawn || part.isEmpty())
             continue;
-        // The server has already blacked out the part it uncovered.
-        if (window.lit && m_shown) {
-            const xcb_pixmap_t picture = pixmap(window.place.size());
-            xcb_copy_area(m_connection, picture, window.id, window.gc,
-                          static_cast<int16_t>(expose->x), static_cast<int16_t>(expose->y),
-                          static_cast<int16_t>(expose->x), static_cast<int16_t>(expose->y),
-                          expose->width, expose->height);
-            m_unsent = true;
-        }
-        return true;
+        xcb_copy_area(m_connection, lampPicture(lamp.place.size()), m_window, m_windowGc,
+                      static_cast<int16_t>(part.x() - lamp.place.x()),
+                      static_cast<int16_t>(part.y() - lamp.place.y()),
+                      static_cast<int16_t>(part.x() - m_area.x()),
+                      static_cast<int16_t>(part.y() - m_area.y()),
+                      static_cast<uint16_t>(part.width()), static_cast<uint16_t>(part.height()));
+        m_unsent = true;
     }
-    return false;
+    return true;
 }
 
 void X11Lamps::setPlace(int lamp, const QRect &place)
 {
-    Window &window = m_windows.at(static_cast<std::size_t>(lamp));
-    if (place == window.place)
+    Lamp &it = m_lamps.at(static_cast<std::size_t>(lamp));
+    const QRect shown = place.isEmpty() ? QRect() : place;
+    if (shown == it.place)
         return;
-    window.place = place;
-    if (place.isEmpty()) {
-        if (window.id)
-            xcb_unmap_window(m_connection, window.id);
-        xcb_flush(m_connection);
-        return;
-    }
-    if (!window.id) {
-        window.id = xcb_generate_id(m_connection);
-        // Only exposures are asked for: clicks go on to the clock's window.
-        // A lit lamp is drawn when the server tells it was mapped.
-        const uint32_t values[] = {m_black, XCB_EVENT_MASK_EXPOSURE};
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window.id, m_parent,
-                          static_cast<int16_t>(place.x()), static_cast<int16_t>(place.y()),
-                          static_cast<uint16_t>(place.width()),
-                          static_cast<uint16_t>(place.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
-        // Black fills; the copies ask for no word of them back.
-        window.gc = xcb_generate_id(m_connection);
-        const uint32_t gcValues[] = {m_black, 0};
-        xcb_create_gc(m_connection, window.gc, window.id,
-                      XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
-    } else {
-        const uint32_t values[] = {
-            static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y()),
-            static_cast<uint32_t>(place.width()), static_cast<uint32_t>(place.height())};
-        // A lamp that grows or shrinks is blacked out and told of again.
-        xcb_configure_window(m_connection, window.id,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                                 | XCB_CONFIG_WINDOW_HEIGHT,
-                             values);
-    }
-    if (m_shown)
-        xcb_map_window(m_connection, window.id);
-    xcb_flush(m_connection);
+    it.place = shown;
+    m_placesChanged = true;
+    m_changed = true;
+    sendWhenSettled();
 }
 
 void X11Lamps::setLit(int lamp, bool lit)
 {
-    Window &window = m_windows.at(static_cast<std::size_t>(lamp));
-    if (lit == window.lit)
+    Lamp &it = m_lamps.at(static_cast<std::size_t>(lamp));
+    if (lit == it.lit)
         return;
-    window.lit = lit;
-    // A minimized window's lamps are brought up to date when it shows.
-    if (!window.id || !m_shown)
-        return;
-    paint(window);
-    m_unsent = true;
+    it.lit = lit;
+    m_changed = true;
+    sendWhenSettled();
 }
 
 void X11Lamps::setShown(bool shown)
@@ -236,24 +372,28 @@ void X11Lamps::setShown(bool shown)
     if (shown == m_shown)
         return;
     m_shown = shown;
-    for (const Window &window : m_windows) {
-        if (!window.id || window.place.isEmpty())
-            continue;
-        // Mapped lamps are told of as exposed, and drawn then.
+    m_changed = true;
+    if (m_window && !m_area.isEmpty()) {
+        // A mapped window is told of as exposed, and its lit lamps drawn.
         if (shown) {
-            xcb_map_window(m_connection, window.id);
+            xcb_map_window(m_connection, m_window);
         } else {
-            xcb_unmap_window(m_connection, window.id);
+            xcb_unmap_window(m_connection, m_window);
+            for (Lamp &lamp : m_lamps)
+                lamp.drawn = false;
         }
     }
-    xcb_flush(m_connection);
+    sendWhenSettled();
 }
 
 void X11Lamps::release()
 {
-    for (Window &window : m_windows) {
-        if (window.gc)
-            xcb_free_gc(m_connection, window.gc);
-        window = {};
-    }
+    // The window went with its parent; the pixmaps stay the connection's.
+    if (m_windowGc)
+        xcb_free_gc(m_connection, m_windowGc);
+    m_windowGc = 0;
+    m_window = 0;
+    m_area = {};
+    for (Lamp &lamp : m_lamps)
+        lamp = {};
 }

@@ -8,12 +8,16 @@
 
 #include <vector>
 
-// The lamps as child windows of an X11 window, each with a black
-// background. A lit lamp is one copy from a pixmap of the lamp picture that
-// the server keeps, a dark one a black fill: one request a lamp. Each
-// window has a GC of its own, so the server need not work out again where
-// it may draw for every request. The server blacks out whatever it uncovers
-// by itself and tells of it, and a lit lamp is copied again then.
+// The lamps as one child window of an X11 window, shaped to the lamps'
+// places so that nothing between them is covered, with a black background.
+// After a step of the swing (one lamp goes out, its neighbour lights) the
+// lamps are drawn by one request: a copy from a picture of the lit lamp
+// and its neighbours that the server keeps, which the shape clips to the
+// lamps. Any other change is one black fill for the lamps that went out
+// and one copy for each that lit. The server blacks out whatever it
+// uncovers by itself and tells of it, and the lit lamps there are copied
+// again then. What is drawn goes to the server when the event loop is
+// about to wait.
 class X11Lamps : public ServerLamps, private QAbstractNativeEventFilter {
 public:
     // None unless the server takes the pictures as 32-bit pixels in the
@@ -29,11 +33,10 @@ public:
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-    struct Window {
-        xcb_window_t id = 0;
-        xcb_gcontext_t gc = 0;
-        QRect place;
+    struct Lamp {
+        QRect place; // in the parent's coordinates; empty: not shown
         bool lit = false;
+        bool drawn = false; // lit as the server shows it
     };
     struct Pixmap {
         QSize size;
@@ -42,19 +45,31 @@ private:
 
     X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_screen_t &screen,
              Picture picture);
-    xcb_pixmap_t pixmap(QSize size);
-    void paint(const Window &window);
+    xcb_pixmap_t lampPicture(QSize size);
+    xcb_pixmap_t neighbourhood(int lamp);
+    QRect neighbourhoodArea(int lamp) const;
+    void send();
+    void sendWhenSettled();
+    void layOut();
+    void dropNeighbourhoods();
 
     xcb_connection_t *m_connection;
     xcb_window_t m_parent;
-    // For sending the pictures.
+    // Black foreground, no exposure events: for the pictures and the window.
     xcb_gcontext_t m_gc = 0;
+    xcb_gcontext_t m_windowGc = 0;
     uint32_t m_black;
     uint8_t m_depth;
     Picture m_picture;
-    std::vector<Window> m_windows;
+    std::vector<Lamp> m_lamps;
+    // Lamp pictures by size, and each lamp lit beside its dark neighbours.
     std::vector<Pixmap> m_pixmaps;
+    std::vector<xcb_pixmap_t> m_neighbourhoods;
+    xcb_window_t m_window = 0;
+    QRect m_area; // the window's, in the parent's coordinates
     bool m_shown = true;
+    bool m_placesChanged = false;
+    bool m_changed = false;
     bool m_unsent = false;
-    QMetaObject::Connection m_flushing;
+    QMetaObject::Connection m_sending;
 };
