@@ -115,7 +115,7 @@ void ClockForm::createControls()
     PendulumTimer->setInterval(Pendulum::DefaultInterval);
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
-    m_minimized = std::make_unique<MinimizedDisplay>(m_state, m_time, this, caption());
+    m_minimized = std::make_unique<MinimizedDisplay>(m_state, m_time, m_windows, this, caption());
     MICONT = m_minimized->frameTimer();
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
     IconCapTimer = m_minimized->captionTimer();

@@ -3,14 +3,16 @@
 #include "clock/IconAnimation.h"
 #include "model/ClockState.h"
 #include "platform/TimeSource.h"
+#include "platform/WindowSystem.h"
 
 #include <QTimer>
 #include <QWidget>
 
-MinimizedDisplay::MinimizedDisplay(ClockState &state, TimeSource &time, QWidget *window,
-                                   const QString &caption)
+MinimizedDisplay::MinimizedDisplay(ClockState &state, TimeSource &time, WindowSystem &windows,
+                                   QWidget *window, const QString &caption)
     : m_state(state)
     , m_time(time)
+    , m_windows(windows)
     , m_window(window)
     , m_caption(caption)
     , m_frameTimer(new QTimer(window))
@@ -41,7 +43,7 @@ void MinimizedDisplay::showNextFrame()
         QIcon &frame = m_frames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
         if (frame.isNull())
             frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
-        m_window->setWindowIcon(frame);
+        m_windows.setWindowIcon(m_window, frame);
     }
     ++m_state.iconStep;
     if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
@@ -63,7 +65,7 @@ void MinimizedDisplay::secondBegan()
 void MinimizedDisplay::restoreWhenShown()
 {
     if (m_window->windowTitle() != m_caption && !m_window->isMinimized()) {
-        m_window->setWindowIcon(Images::icon());
+        m_windows.setWindowIcon(m_window, Images::icon());
         m_window->setWindowTitle(m_caption);
     }
 }

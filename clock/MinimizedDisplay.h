@@ -9,6 +9,7 @@
 class QTimer;
 class QWidget;
 class TimeSource;
+class WindowSystem;
 struct ClockState;
 
 // What a minimized clock shows in the task list: an icon whose dot swings,
@@ -19,7 +20,8 @@ struct ClockState;
 // minimizings) and the two timers MICONT (icon) and IconCapTimer (caption).
 class MinimizedDisplay {
 public:
-    MinimizedDisplay(ClockState &state, TimeSource &time, QWidget *window, const QString &caption);
+    MinimizedDisplay(ClockState &state, TimeSource &time, WindowSystem &windows, QWidget *window,
+                     const QString &caption);
     MinimizedDisplay(const MinimizedDisplay &) = delete;
     MinimizedDisplay &operator=(const MinimizedDisplay &) = delete;
 
@@ -40,6 +42,7 @@ public:
 private:
     ClockState &m_state;
     TimeSource &m_time;
+    WindowSystem &m_windows;
     QWidget *m_window;
     QString m_caption;
     QTimer *m_frameTimer;

@@ -3,9 +3,26 @@
 #include "layout/WindowGeometry.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QProcess>
 #include <QWidget>
 #include <QWindow>
+
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
+
+void DesktopWindowSystem::setWindowIcon(QWidget *window, const QIcon &icon)
+{
+    window->setWindowIcon(icon);
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+    // Qt writes the icon into the connection's buffer and leaves it there.
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        if (xcb_connection_t *connection = x11->connection())
+            xcb_flush(connection);
+    }
+#endif
+}
 
 void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter, int width,
                                        int height)

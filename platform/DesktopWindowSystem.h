@@ -18,6 +18,7 @@ public:
     void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) override;
     bool openRegionalSettings() override;
     bool openDateTimeSettings() override;
+    void setWindowIcon(QWidget *window, const QIcon &icon) override;
     bool knowsWindowPlace() const override;
 
     // The commands tried, in order, until one starts.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class QIcon;
 class QWidget;
 
 // What the clock asks of the window system beyond the toolkit's own reach.
@@ -21,6 +22,11 @@ public:
     // started.
     virtual bool openRegionalSettings() = 0;
     virtual bool openDateTimeSettings() = 0;
+
+    // Gives |window| the icon |icon| and sends it to the window system
+    // now. The toolkit sends a new title at once but keeps a new icon until
+    // something else goes out, so an animated icon skipped frames.
+    virtual void setWindowIcon(QWidget *window, const QIcon &icon) = 0;
 
     // Whether the window system tells a program where its windows are. A
     // Wayland compositor does not: the place a window reads there is made

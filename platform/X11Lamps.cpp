@@ -250,10 +250,11 @@ void X11Lamps::send()
     if (!m_changed)
         return;
     m_changed = false;
-    if (m_placesChanged)
+    if (m_placesChanged) {
         layOut();
+        m_unsent = true;
+    }
     // A minimized window's lamps are brought up to date when it shows.
-    m_unsent = true;
     if (!m_window || !m_shown || m_area.isEmpty())
         return;
     int lit = -1;
@@ -272,6 +273,8 @@ void X11Lamps::send()
     }
     if (changed.isEmpty())
         return;
+    // Only lamps that were drawn are flushed.
+    m_unsent = true;
     const QPoint origin = m_area.topLeft();
     if (litCount == 1 && neighbourhoodArea(lit).contains(changed)) {
         // A step: the lamp lit beside its dark neighbours, as much of it
@@ -375,6 +378,7 @@ void X11Lamps::setShown(bool shown)
     m_changed = true;
     if (m_window && !m_area.isEmpty()) {
         // A mapped window is told of as exposed, and its lit lamps drawn.
+        m_unsent = true;
         if (shown) {
             xcb_map_window(m_connection, m_window);
         } else {

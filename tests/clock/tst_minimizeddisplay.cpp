@@ -2,6 +2,7 @@
 #include "clock/MinimizedDisplay.h"
 #include "model/ClockState.h"
 #include "tests/support/FakeTimeSource.h"
+#include "tests/support/FakeWindowSystem.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,8 +16,9 @@ class TestMinimizedDisplay : public QObject {
     struct Display {
         ClockState state;
         FakeTimeSource time;
+        FakeWindowSystem windows;
         QWidget window;
-        MinimizedDisplay display{state, time, &window, QStringLiteral("Clock")};
+        MinimizedDisplay display{state, time, windows, &window, QStringLiteral("Clock")};
         Display()
         {
             window.setWindowTitle(QStringLiteral("Clock"));

@@ -4,6 +4,7 @@
 
 #include "settings/SettingsStore.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,6 +16,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <vector>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -99,6 +104,47 @@ private:
     QProcess m_process;
 };
 
+// The server's times, in ms, at which another program's window changed one
+// property, seen through this program's own connection.
+class PropertySpy : public QAbstractNativeEventFilter {
+public:
+    PropertySpy(xcb_window_t window, const char *property)
+        : m_window(window)
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_connection = x11 ? x11->connection() : nullptr;
+        if (!m_connection)
+            return;
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(property)), property),
+            nullptr);
+        if (atom)
+            m_atom = atom->atom;
+        free(atom);
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_connection, m_window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertySpy() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        const auto *event = static_cast<const xcb_property_notify_event_t *>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
+            && event->window == m_window && event->atom == m_atom)
+            times.push_back(event->time);
+        return false;
+    }
+
+    std::vector<xcb_timestamp_t> times;
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+    xcb_window_t m_window;
+    xcb_atom_t m_atom = XCB_ATOM_NONE;
+};
+
 } // namespace
 
 class TestRealClock : public QObject {
@@ -108,6 +154,7 @@ private slots:
     void loadsOnlyWhatItShows_data();
     void loadsOnlyWhatItShows();
     void reopensWhereItWas();
+    void iconFramesGoOutOnTime();
 };
 
 void TestRealClock::mapsAndDraws()
@@ -193,6 +240,35 @@ void TestRealClock::reopensWhereItWas()
         QCOMPARE(store.read(Keys::SetPositionTop), QStringLiteral("1500"));
         QCOMPARE(store.read(Keys::SetPositionLeft), QStringLiteral("3000"));
     }
+}
+
+// Minimized, the clock's icon shows a new frame every 100 ms. Each must reach
+// the server when it is made: frames kept back and sent with the next title
+// came in bunches, of which a task bar shows only the last.
+void TestRealClock::iconFramesGoOutOnTime()
+{
+    QTemporaryDir home;
+    RealClock clock(home.path());
+    const QString window = clock.waitForWindow();
+    QVERIFY(!window.isEmpty());
+    run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window})
+            != QStringLiteral("Ｖｅｌｍｏｒａ"),
+        10000);
+    PropertySpy spy(window.toUInt(), "_NET_WM_ICON");
+    QTest::qWait(3000);
+    QVERIFY2(spy.times.size() >= 20, qPrintable(QString::number(spy.times.size())));
+    std::vector<qint64> gaps;
+    for (std::size_t i = 1; i < spy.times.size(); ++i)
+        gaps.push_back(qint64(spy.times[i]) - qint64(spy.times[i - 1]));
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 median = gaps[gaps.size() / 2];
+    QVERIFY2(median >= 50 && median <= 150,
+             qPrintable(QStringLiteral("median gap %1 ms, shortest %2, longest %3")
+                            .arg(median)
+                            .arg(gaps.front())
+                            .arg(gaps.back())));
 }
 
 QTEST_MAIN(TestRealClock)

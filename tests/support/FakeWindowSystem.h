@@ -3,6 +3,7 @@
 #include "layout/WindowGeometry.h"
 #include "platform/WindowSystem.h"
 
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ public:
         calls << QStringLiteral("datetime");
         return settingsProgramsStart;
     }
+
+    void setWindowIcon(QWidget *window, const QIcon &icon) override { window->setWindowIcon(icon); }
 
     bool knowsWindowPlace() const override { return placeKnown; }
 
