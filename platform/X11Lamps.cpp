@@ -276,17 +276,11 @@ void X11Lamps::send()
     // Only lamps that were drawn are flushed.
     m_unsent = true;
     const QPoint origin = m_area.topLeft();
-    if (litCount == 1 && neighbourhoodArea(lit).contains(changed)) {
+    const QRect around = litCount == 1 ? neighbourhoodArea(lit) : QRect();
+    if (around.contains(changed)) {
         // A step: the lamp lit beside its dark neighbours, as much of it
         // as changed. The shape keeps the copy to the lamps.
-        const QRect from = neighbourhoodArea(lit);
-        xcb_copy_area(m_connection, neighbourhood(lit), m_window, m_windowGc,
-                      static_cast<int16_t>(changed.x() - from.x()),
-                      static_cast<int16_t>(changed.y() - from.y()),
-                      static_cast<int16_t>(changed.x() - origin.x()),
-                      static_cast<int16_t>(changed.y() - origin.y()),
-                      static_cast<uint16_t>(changed.width()),
-                      static_cast<uint16_t>(changed.height()));
+        copyToWindow(neighbourhood(lit), around.topLeft(), changed);
     } else {
         std::vector<xcb_rectangle_t> dark;
         for (const Lamp &lamp : m_lamps) {
@@ -298,15 +292,22 @@ void X11Lamps::send()
                                     static_cast<uint32_t>(dark.size()), dark.data());
         for (const Lamp &lamp : m_lamps) {
             if (!lamp.place.isEmpty() && lamp.lit && !lamp.drawn)
-                xcb_copy_area(m_connection, lampPicture(lamp.place.size()), m_window, m_windowGc, 0,
-                              0, static_cast<int16_t>(lamp.place.x() - origin.x()),
-                              static_cast<int16_t>(lamp.place.y() - origin.y()),
-                              static_cast<uint16_t>(lamp.place.width()),
-                              static_cast<uint16_t>(lamp.place.height()));
+                copyToWindow(lampPicture(lamp.place.size()), lamp.place.topLeft(), lamp.place);
         }
     }
     for (Lamp &lamp : m_lamps)
         lamp.drawn = lamp.lit;
+}
+
+// Copies |area| (in the parent's coordinates) into the lamps' window from
+// |picture|, whose top left lies at |pictureAt| in the parent.
+void X11Lamps::copyToWindow(xcb_pixmap_t picture, QPoint pictureAt, const QRect &area)
+{
+    xcb_copy_area(
+        m_connection, picture, m_window, m_windowGc, static_cast<int16_t>(area.x() - pictureAt.x()),
+        static_cast<int16_t>(area.y() - pictureAt.y()), static_cast<int16_t>(area.x() - m_area.x()),
+        static_cast<int16_t>(area.y() - m_area.y()), static_cast<uint16_t>(area.width()),
+        static_cast<uint16_t>(area.height()));
 }
 
 // Between the two halves of a step two lamps are lit: the step is sent
@@ -337,12 +338,7 @@ bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qin
         const QRect part = lamp.place & uncovered;
         if (!lamp.drawn || part.isEmpty())
             continue;
-        xcb_copy_area(m_connection, lampPicture(lamp.place.size()), m_window, m_windowGc,
-                      static_cast<int16_t>(part.x() - lamp.place.x()),
-                      static_cast<int16_t>(part.y() - lamp.place.y()),
-                      static_cast<int16_t>(part.x() - m_area.x()),
-                      static_cast<int16_t>(part.y() - m_area.y()),
-                      static_cast<uint16_t>(part.width()), static_cast<uint16_t>(part.height()));
+        copyToWindow(lampPicture(lamp.place.size()), lamp.place.topLeft(), part);
         m_unsent = true;
     }
     return true;

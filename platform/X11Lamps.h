@@ -48,6 +48,7 @@ private:
     xcb_pixmap_t lampPicture(QSize size);
     xcb_pixmap_t neighbourhood(int lamp);
     QRect neighbourhoodArea(int lamp) const;
+    void copyToWindow(xcb_pixmap_t picture, QPoint pictureAt, const QRect &area);
     void send();
     void sendWhenSettled();
     void layOut();
