@@ -3,6 +3,8 @@
 #include "assets/Images.h"
 #include "model/LampStep.h"
 
+#include <QImage>
+
 // The about box's emblem: eleven frames, one red dot swinging along the arc,
 // forth and back without resting at the ends.
 namespace Emblem {
@@ -19,5 +21,13 @@ inline constexpr std::array<LampStep, 20> Steps{{
     {7, {6, 5}}, {8, {7, 6}}, {9, {8, 7}}, {10, {9, 8}}, {9, {10, N}}, {8, {9, 10}}, {7, {8, 9}},
     {6, {7, 8}}, {5, {6, 7}}, {4, {5, 6}}, {3, {4, 5}},  {2, {3, 4}},  {1, {2, 3}},
 }};
+
+// |frame| stretched to |pixels| screen pixels: each pixel of the picture
+// becomes a block of whole pixels (at 41 from 32, most one pixel wide and
+// some two), taking its colour unmixed.
+inline QImage stretched(const QImage &frame, QSize pixels)
+{
+    return frame.scaled(pixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
 
 } // namespace Emblem

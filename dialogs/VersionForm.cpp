@@ -2,6 +2,7 @@
 
 #include "assets/Images.h"
 #include "dialogs/Emblem.h"
+#include "dialogs/EmblemImage.h"
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
 #include "model/ClockState.h"
@@ -66,11 +67,10 @@ void VersionForm::createControls()
                    Twips::rect(1560, 840, 1935, 255), 12);
 
     for (int n = 0; n < Emblem::FrameCount; ++n) {
-        auto *image = new QLabel(this);
+        auto *image = new EmblemImage(this);
         image->setObjectName(QStringLiteral("LEDIMG(%1)").arg(n));
         image->setGeometry(Twips::rect(240, 600, 615, 615));
         image->setPixmap(Images::frame(n));
-        image->setScaledContents(true);
         image->hide();
         LEDIMG[n] = image;
     }

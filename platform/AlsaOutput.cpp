@@ -4,6 +4,9 @@
 #include "platform/Playback.h"
 
 #include <alsa/asoundlib.h>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -11,6 +14,7 @@ namespace {
 
 // clang-format off
 #define ALSA_FUNCTIONS(F) \
+    F(snd_lib_error_set_handler) \
     F(snd_pcm_close) \
     F(snd_pcm_drain) \
     F(snd_pcm_drop) \
@@ -18,7 +22,8 @@ namespace {
     F(snd_pcm_open) \
     F(snd_pcm_recover) \
     F(snd_pcm_set_params) \
-    F(snd_pcm_writei)
+    F(snd_pcm_writei) \
+    F(snd_strerror)
 // clang-format on
 VELMORA_LOADED_LIBRARY(Alsa, "libasound.so.2", ALSA_FUNCTIONS)
 #undef ALSA_FUNCTIONS
@@ -30,20 +35,56 @@ namespace {
 // What the device keeps buffered, in microseconds.
 constexpr unsigned DeviceBufferUs = 100000;
 
+// ALSA's own report of each step that failed, several lines for one open
+// of a missing device, is not for the user: the one line below says it.
+void quiet(const char *, int, const char *, int, const char *, ...) {}
+
+// Where no sound can be played at all, the user hears nothing and reads
+// why, once in the run however many sounds follow.
+void reportSilence(const char *reason)
+{
+    static std::once_flag reported;
+    std::call_once(reported, [reason] {
+        std::fprintf(stderr,
+                     "%s: no sound output could be opened: no sound server answers, and "
+                     "ALSA's default device fails (%s). Sounds stay silent.\n",
+                     program_invocation_short_name, reason);
+    });
+}
+
+bool load()
+{
+    static const bool loaded = [] {
+        if (!Alsa::load())
+            return false;
+        Alsa::snd_lib_error_set_handler(quiet);
+        return true;
+    }();
+    return loaded;
+}
+
 void play(const std::shared_ptr<Playback> &playback)
 {
-    if (!Alsa::load())
+    if (!load()) {
+        reportSilence("libasound.so.2 is not installed");
         return;
+    }
     snd_pcm_t *pcm = nullptr;
     // A busy device fails the open instead of holding it.
-    if (Alsa::snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+    if (const int error =
+            Alsa::snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        error < 0) {
+        reportSilence(Alsa::snd_strerror(error));
         return;
+    }
     const int channels = playback->channels();
     const int rate = playback->sampleRate();
-    if (Alsa::snd_pcm_nonblock(pcm, 0) < 0
-        || Alsa::snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                    unsigned(channels), unsigned(rate), 1, DeviceBufferUs)
-               < 0) {
+    int error = Alsa::snd_pcm_nonblock(pcm, 0);
+    if (error >= 0)
+        error = Alsa::snd_pcm_set_params(pcm, SND_PCM_FORMAT_FLOAT, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                         unsigned(channels), unsigned(rate), 1, DeviceBufferUs);
+    if (error < 0) {
+        reportSilence(Alsa::snd_strerror(error));
         Alsa::snd_pcm_close(pcm);
         return;
     }

@@ -60,6 +60,11 @@ std::optional<int> CommandLine::parse(int argc, char *argv[])
 
     if (!m_parser.parse(arguments))
         return usageError(m_parser.errorText());
+    // A stray word is wrong with --help and --version too: the program was
+    // asked something it does not understand, and says so.
+    if (!m_parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("Unexpected argument '%1'.")
+                              .arg(m_parser.positionalArguments().constFirst()));
     if (m_parser.isSet(m_help)) {
         QTextStream(stdout) << m_helpText;
         return 0;
@@ -68,9 +73,6 @@ std::optional<int> CommandLine::parse(int argc, char *argv[])
         QTextStream(stdout) << m_name << ' ' << m_version << Qt::endl;
         return 0;
     }
-    if (!m_parser.positionalArguments().isEmpty())
-        return usageError(QStringLiteral("Unexpected argument '%1'.")
-                              .arg(m_parser.positionalArguments().constFirst()));
 
     m_toolkitArguments = {argc > 0 ? QByteArray(argv[0]) : m_name.toLocal8Bit()};
     for (const QCommandLineOption &option : m_toolkitOptions) {

@@ -19,6 +19,8 @@ packages=(
   # install, package and measure
   desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-shape0-dev libxcb-damage0-dev libxcb-record0-dev valgrind lintian help2man
   python3-gi gir1.2-glib-2.0
+  # the Debian packages, as a distribution builds them (dpkg-buildpackage)
+  debhelper
   # habits
   clang-format cppcheck
 )

@@ -126,6 +126,11 @@ private slots:
                                           .arg(name, u);
             *row("a word") << p.path << QStringList{"settings"} << 2 << "^$"
                            << QString("^%1: Unexpected argument 'settings'\\.\n%2").arg(name, u);
+            *row("--version and a word")
+                << p.path << QStringList{"--version", "extra"} << 2 << "^$"
+                << QString("^%1: Unexpected argument 'extra'\\.\n%2").arg(name, u);
+            *row("a word and --help") << p.path << QStringList{"extra", "--help"} << 2 << "^$"
+                                      << QString("^%1: Unexpected argument 'extra'").arg(name);
             *row("help after a wrong option") << p.path << QStringList{"-x", "--help"} << 2 << "^$"
                                               << "Unknown option 'x'";
             // Qt's other options are not taken behind the user's back.

@@ -184,11 +184,10 @@ void VersionFormTest::face()
     QCOMPARE(form.Command1->toolTip(), QStringLiteral("このウィンドウを閉じます。"));
     QCOMPARE(form.Command1->geometry(), QRect(120 / 15, 2880 / 15, 3375 / 15, 375 / 15));
 
-    // The eleven frames in one place, each its own picture stretched to 41 x 41.
+    // The eleven frames in one place, each its own picture, shown at 41 x 41.
     for (int n = 0; n < 11; ++n) {
         const QLabel *image = form.LEDIMG[n];
         QCOMPARE(image->geometry(), QRect(16, 40, 41, 41));
-        QVERIFY(image->hasScaledContents());
         QVERIFY(image->isHidden());
         QCOMPARE(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
                  Images::frame(n).toImage().convertToFormat(QImage::Format_RGB32));

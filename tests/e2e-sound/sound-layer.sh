@@ -90,10 +90,19 @@ done
 # hangs (stopped), and the layer still ends at once.
 slow() { check "$(sed -n 's/^slowest-us //p' "$work/$1.out") < 20000"; }
 started=$(now)
-PULSE_SERVER=unix:$work/nowhere "$driver" "play:$work/a.wav" beep stop "play:$work/none.wav" \
-    wait:200 beep >"$work/noserver.out"
-cat "$work/noserver.out"
+# ALSA's default device is a sound card that is not there, as on a machine
+# without one.
+printf 'pcm.!default {\n    type hw\n    card 31\n}\n' >"$work/nocard.conf"
+PULSE_SERVER=unix:$work/nowhere ALSA_CONFIG_PATH=$work/nocard.conf \
+    "$driver" "play:$work/a.wav" beep stop "play:$work/none.wav" \
+    wait:200 beep "play:$work/a.wav" wait:200 >"$work/noserver.out" 2>"$work/noserver.err"
+cat "$work/noserver.out" "$work/noserver.err"
 slow noserver || fail "a request waited for a missing server"
+# Nothing can sound: one line says so, however many sounds were asked for,
+# and ALSA's own lines stay out of the user's terminal.
+[ "$(grep -c 'no sound output could be opened' "$work/noserver.err")" -eq 1 ] \
+    || fail "no sound output: not told once"
+[ "$(wc -l <"$work/noserver.err")" -eq 1 ] || fail "no sound output: more than the one line"
 kill -STOP "$server"
 "$driver" "play:$work/a.wav" beep stop "play:$work/a.wav" >"$work/hung.out"
 kill -CONT "$server"

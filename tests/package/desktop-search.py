@@ -23,6 +23,10 @@ CASES = [
     ("C", "Velm", [CLOCK], True),
     ("C", "clock", [CLOCK], None),
     ("C", "time", [CLOCK], None),
+    # The Japanese word for a clock finds it in any session, not only in
+    # a Japanese one.
+    ("C", "時計", [CLOCK], None),
+    ("de", "時計", [CLOCK], None),
     ("C", "delete", [TOOL], True),
     ("C", "settings", [TOOL], True),
     ("C", "reset", [TOOL], True),

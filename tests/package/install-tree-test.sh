@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install-tree-test.sh BUILD_DIR: installs the build into a folder of its own
+# install-tree-test.sh BUILD_DIR: installs the build into a prefix of its own
 # and checks what lands where: the three programs, a menu entry for the clock
 # and the delete tool but none for the migration tool, the icons in the
 # hicolor theme and the AppStream file, all naming each other consistently.
@@ -12,10 +12,21 @@ fail() {
     exit 1
 }
 
-# Into a folder of its own, with the prefix the package uses.
-DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >"$tmp/log" 2>&1 \
-    || { cat "$tmp/log"; fail "cmake --install failed"; }
+# Into a prefix of its own, the way the README installs (the manifest and
+# the uninstall name the files by the prefix). Some of the folders are there
+# already, as on a real system, one holding a file of someone else's; the
+# rest the install makes.
 root="$tmp/root/usr"
+mkdir -p "$root/bin" "$root/share/man/man1" "$root/share/icons/hicolor"
+touch "$root/share/man/man1/other.1.gz"
+(cd "$tmp/root" && find . | sort) >"$tmp/before"
+rm -f "$build/install_folders.txt"
+cmake --install "$build" --prefix "$root" >"$tmp/log" 2>&1 \
+    || { cat "$tmp/log"; fail "cmake --install failed"; }
+# Again, as after a rebuild: the folders the first install made are still
+# the install's to remove.
+cmake --install "$build" --prefix "$root" >"$tmp/log" 2>&1 \
+    || { cat "$tmp/log"; fail "cmake --install failed the second time"; }
 
 for program in Zantor KivRDel KivRegM; do
     [ -x "$root/bin/$program" ] || fail "bin/$program is not installed"
@@ -77,4 +88,14 @@ grep -q '<launchable type="desktop-id">org.velmora.Zantor.desktop</launchable>' 
 for program in Zantor KivRDel KivRegM; do
     grep -q "<binary>$program</binary>" "$metainfo" || fail "metainfo does not provide $program"
 done
+# The README's uninstall, word for word but for the build folder: nothing of
+# ours is left, not even an empty folder, and everything that was there
+# before still is.
+uninstall=$(sed -n 's/^sudo \(xargs .*< \)build\//\1/p' "$(dirname "$0")/../../README.md")
+[ "$(wc -l <<<"$uninstall")" -eq 2 ] || fail "the README's uninstall commands: $uninstall"
+while read -r command; do
+    (cd "$build" && eval "$command") || fail "the README's '$command' failed"
+done <<<"$uninstall"
+(cd "$tmp/root" && find . | sort) >"$tmp/after"
+diff "$tmp/before" "$tmp/after" >"$tmp/left" || fail "the uninstall left or took away: $(cat "$tmp/left")"
 echo PASS

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# package-test.sh BUILD_DIR: builds the Debian package with CPack, checks it
-# with lintian (no error, no warning, pedantic and experimental checks on),
-# installs it on this machine with apt-get, starts the installed clock on the display in
+# package-test.sh SOURCE_DIR VERSION: builds the Debian packages the way a
+# distribution does, with dpkg-buildpackage from a clean copy of the sources
+# (the source package and the binary one with its -dbgsym package), checks
+# them with lintian at every level, installs the binary package on this
+# machine with apt-get, starts the installed clock on the display in
 # $DISPLAY and checks that its window maps, then removes the package and
 # checks that its files went with it.
 #
 # Installing into the machine needs root: CI runs as root on a machine of its
 # own. Elsewhere the test is skipped (exit 77).
 set -euo pipefail
-build=$1
+source=$1
+version=$2
 package=velmora
 title='Ｖｅｌｍｏｒａ'
 
@@ -47,20 +50,60 @@ apt_get() {
     DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300 "$@"
 }
 
-echo "== build the package"
-cpack --config "$build/CPackConfig.cmake" -B "$tmp/out" >"$tmp/cpack.log" 2>&1 \
-    || { cat "$tmp/cpack.log"; fail "cpack failed"; }
-deb=$(find "$tmp/out" -maxdepth 1 -name "${package}_*.deb")
-[ -n "$deb" ] || fail "no ${package}_*.deb in $tmp/out"
-echo "$deb"
+echo "== a clean copy of the sources"
+# What a fresh clone holds (with the changes not yet committed), never a
+# build folder.
+mkdir "$tmp/src"
+tree="$tmp/src/$package"
+mkdir "$tree"
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard \
+        | while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done \
+        | tar --null -T - -cf -) | tar -xf - -C "$tree"
+else
+    tar -C "$source" --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$tree"
+fi
+
+echo "== build the source and binary packages"
+# dpkg-buildpackage checks the build dependencies first. The programs are
+# built again, without the tests, on up to four processors (the machine may
+# be shared).
+jobs=$(nproc)
+[ "$jobs" -le 4 ] || jobs=4
+(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc) \
+    >"$tmp/build.log" 2>&1 || { tail -n 60 "$tmp/build.log"; fail "dpkg-buildpackage failed"; }
+deb="$tmp/src/${package}_${version}_$(dpkg --print-architecture).deb"
+dbgsym="$tmp/src/${package}-dbgsym_${version}_$(dpkg --print-architecture).deb"
+changes="$tmp/src/${package}_${version}_$(dpkg --print-architecture).changes"
+for file in "$deb" "$dbgsym" "$changes" "$tmp/src/${package}_${version}.dsc"; do
+    [ -f "$file" ] || fail "no $(basename "$file") in $(ls "$tmp/src")"
+done
+ls "$tmp/src"
 dpkg-deb --field "$deb"
 
 echo "== lintian"
-lintian -E --pedantic --tag-display-limit 0 --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 \
-    || { cat "$tmp/lintian.log"; fail "lintian finds errors or warnings"; }
-if grep -E '^[EW]: ' "$tmp/lintian.log"; then
-    fail "lintian finds errors or warnings"
+# The upload as a whole: the source package, the binary package and its
+# -dbgsym package, checked together. Nothing at any level (hardening,
+# stripping and unneeded sections among the checks); only what a
+# debian/*lintian-overrides says why is allowed.
+lintian -E -I --pedantic --tag-display-limit 0 \
+    --fail-on error,warning,info,pedantic,experimental "$changes" >"$tmp/lintian.log" 2>&1 \
+    || { cat "$tmp/lintian.log"; fail "lintian finds something"; }
+if grep -E '^[EWIPXO]: ' "$tmp/lintian.log"; then
+    fail "lintian finds something"
 fi
+
+# The programs are stripped, their debugging symbols in the -dbgsym package.
+mkdir "$tmp/unpacked"
+dpkg-deb -x "$deb" "$tmp/unpacked"
+for program in Zantor KivRDel KivRegM; do
+    file "$tmp/unpacked/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+    if readelf -S "$tmp/unpacked/usr/bin/$program" | grep -qE '\.comment|\.debug_'; then
+        fail "$program still has a .comment or debugging section"
+    fi
+done
+symbols=$(dpkg-deb --contents "$dbgsym" | grep -c '/usr/lib/debug/.build-id/.*\.debug$') || true
+[ "$symbols" -eq 3 ] || fail "the -dbgsym package holds $symbols files of debugging symbols, not 3"
 
 # The package names of Depends, one a line, without versions; alternatives
 # each on a line of their own.
