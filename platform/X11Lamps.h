@@ -4,8 +4,11 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+
+class QSocketNotifier;
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <vector>
 
 // The lamps as one child window of an X11 window, shaped to the lamps'
@@ -16,8 +19,9 @@
 // lamps. Any other change is one black fill for the lamps that went out
 // and one copy for each that lit. The server blacks out whatever it
 // uncovers by itself and tells of it, and the lit lamps there are copied
-// again then. What is drawn goes to the server when the event loop is
-// about to wait.
+// again then. The lamps' window is kept above the parent's other children
+// (see watchSiblings). What is drawn goes to the server when the event
+// loop is about to wait.
 class X11Lamps : public ServerLamps, private QAbstractNativeEventFilter {
 public:
     // None unless the server takes the pictures as 32-bit pixels in the
@@ -32,6 +36,9 @@ public:
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    void watchSiblings();
+    void stopWatching();
+    void siblingsChanged();
 
     struct Lamp {
         QRect place; // in the parent's coordinates; empty: not shown
@@ -73,4 +80,7 @@ private:
     bool m_changed = false;
     bool m_unsent = false;
     QMetaObject::Connection m_sending;
+    // The lamps' own connection, told of the parent's other children.
+    xcb_connection_t *m_watch = nullptr;
+    std::unique_ptr<QSocketNotifier> m_watchNotifier;
 };
