@@ -258,7 +258,7 @@ void X11Lamps::send()
         m_unsent = true;
     }
     // A minimized window's lamps are brought up to date when it shows.
-    if (!m_window || !m_shown || m_area.isEmpty())
+    if (!m_window || !m_shown || !m_seen || m_area.isEmpty())
         return;
     int lit = -1;
     int litCount = 0;
@@ -334,12 +334,18 @@ bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qin
     const auto *expose = static_cast<const xcb_expose_event_t *>(message);
     if (!m_window || expose->window != m_window)
         return false;
-    // The server has already blacked out the part it uncovered.
+    // The server has already blacked out the part it uncovered. A lamp
+    // uncovered whole is drawn as it is now, seen or not: so a window shown
+    // again (from minimized, say) has the lit lamp in its first frame.
     const QRect uncovered =
         QRect(expose->x, expose->y, expose->width, expose->height).translated(m_area.topLeft());
-    for (const Lamp &lamp : m_lamps) {
+    for (Lamp &lamp : m_lamps) {
         const QRect part = lamp.place & uncovered;
-        if (!lamp.drawn || part.isEmpty())
+        if (part.isEmpty())
+            continue;
+        if (part == lamp.place)
+            lamp.drawn = lamp.lit;
+        if (!lamp.drawn)
             continue;
         copyToWindow(lampPicture(lamp.place.size()), lamp.place.topLeft(), part);
         m_unsent = true;
@@ -462,6 +468,19 @@ void X11Lamps::siblingsChanged()
         xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
         m_unsent = true;
     }
+}
+
+void X11Lamps::setWindowSeen(bool seen)
+{
+    if (seen == m_seen)
+        return;
+    // The lamps' window stays mapped. Where the server lost what it showed
+    // (its window unmapped), it tells of it, and the lamps lit then are
+    // drawn at once; what it kept is as drawn, and the steps since are
+    // drawn now.
+    m_seen = seen;
+    m_changed = true;
+    sendWhenSettled();
 }
 
 void X11Lamps::release()

@@ -32,6 +32,7 @@ public:
     void setPlace(int lamp, const QRect &place) override;
     void setLit(int lamp, bool lit) override;
     void setShown(bool shown) override;
+    void setWindowSeen(bool seen) override;
     void release() override;
 
 private:
@@ -76,6 +77,7 @@ private:
     xcb_window_t m_window = 0;
     QRect m_area; // the window's, in the parent's coordinates
     bool m_shown = true;
+    bool m_seen = true;
     bool m_placesChanged = false;
     bool m_changed = false;
     bool m_unsent = false;

@@ -43,6 +43,10 @@ enum class Way {
     // As NativeChildren, and the client area's native window raised before
     // each step.
     ClientRaised,
+    // At start-up, and minimized for each step, then shown again: the
+    // window system may go on showing it meanwhile (as it does without a
+    // window manager); shown again, it shows the step's lamp at once.
+    Restored,
 };
 
 QString pictureFile(bool mini, int step)
@@ -140,6 +144,7 @@ void TestClockPictures::everyStep_data()
     QTest::newRow("mini uncovered") << true << Way::Uncovered;
     QTest::newRow("normal, children made native") << false << Way::NativeChildren;
     QTest::newRow("normal, client area raised") << false << Way::ClientRaised;
+    QTest::newRow("normal restored") << false << Way::Restored;
 }
 
 void TestClockPictures::everyStep()
@@ -189,8 +194,12 @@ void TestClockPictures::everyStep()
 
     for (int i = 0; i < 20; ++i) {
         const int step = f.state.pendulumStep;
+        if (way == Way::Restored)
+            form.setWindowState(Qt::WindowMinimized);
         ClockFormTestAccess{form}.PendulumTimerTimer();
         ClockFormTestAccess{form}.TIMETimerTimer();
+        if (way == Way::Restored)
+            form.setWindowState(Qt::WindowNoState);
         if (way == Way::ClientRaised)
             form.centralWidget()->raise();
         if (way == Way::Uncovered) {
