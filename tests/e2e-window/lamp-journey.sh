@@ -18,7 +18,10 @@ tmp=$(mktemp -d)
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$tmp/bin"
 conf=$XDG_CONFIG_HOME/Hoskel.conf
-interval=83
+# A slower swing than the default: a lamp missing for one step (150 ms) is
+# then far from the moments a busy machine takes to draw a window again
+# (allowed up to half a step).
+interval=150
 pid=
 other=
 cleanup() {
@@ -55,6 +58,8 @@ cat >"$conf" <<EOF
 SetPosition=1
 SetPositionTop=$top
 SetPositionLeft=$left
+KivEnabled=1
+KivInterval=$interval
 EOF
 
 PATH=$tmp/bin QT_SCALE_FACTOR=$scale "$zantor" >"$tmp/zantor.log" 2>&1 &
