@@ -36,7 +36,7 @@ fail() {
     echo "--- clock's output:" >&2
     cat "$tmp/zantor.log" >&2 || true
     if [ -n "${wid:-}" ]; then
-        echo "--- the clock's window and its children, bottom to top:" >&2
+        echo "--- the clock's window and its children, the top one first:" >&2
         xwininfo -tree -id "$wid" 2>&1 | grep -E '^ +(0x|[0-9]+ child)' >&2 || true
     fi
     exit 1
