@@ -78,7 +78,7 @@ client_top=
 client_at=
 look() {
     local out
-    out=$("$watch" "$wid" "$scale" "$interval" "$@") || fail "$out"
+    out=$("$watch" "$wid" "$scale" "$interval" "$@" 2>&1) || fail "$out"
     echo "$step: $out"
     client_top=$(sed -n 's/.*client area from row \([0-9]*\).*/\1/p' <<<"$out")
     client_at=$(sed -n 's/.*client area from row [0-9]* at \([0-9]*,[0-9]*\).*/\1/p' <<<"$out")
