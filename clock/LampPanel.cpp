@@ -64,7 +64,7 @@ void LampPanel::startServerLamps()
         m_server->setLit(lamp->index(), !lamp->isHidden());
         m_server->setPlace(lamp->index(), placeInWindow(*lamp));
     }
-    m_server->setShown(!top->isMinimized());
+    m_server->setWindowSeen(!top->isMinimized());
     // What this panel painted of the lamps is under theirs now.
 }
 
@@ -94,7 +94,7 @@ bool LampPanel::event(QEvent *event)
         if (!m_server)
             startServerLamps();
         else
-            m_server->setShown(!window()->isMinimized());
+            m_server->setShown(true);
         break;
     case QEvent::Hide:
         if (m_server)
@@ -116,7 +116,7 @@ bool LampPanel::eventFilter(QObject *watched, QEvent *event)
 {
     // Minimized, the lamps are not seen: switching them sends nothing.
     if (watched == m_watched && event->type() == QEvent::WindowStateChange && m_server)
-        m_server->setShown(isVisible() && !window()->isMinimized());
+        m_server->setWindowSeen(!window()->isMinimized());
     // A new native window took the lamps' windows with the old one: the
     // lamps start again in the new one, or are painted here until then.
     if (watched == m_watched && event->type() == QEvent::WinIdChange && m_server) {

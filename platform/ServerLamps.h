@@ -27,9 +27,13 @@ public:
     // shows nothing.
     virtual void setPlace(int lamp, const QRect &place) = 0;
     virtual void setLit(int lamp, bool lit) = 0;
-    // Shows or hides all lamps, as their panel is shown or hidden or their
-    // window minimized; hidden lamps cost the server nothing when switched.
+    // Shows or hides all lamps, as their panel is shown or hidden; hidden
+    // lamps cost the server nothing when switched.
     virtual void setShown(bool shown) = 0;
+    // Whether their window is on the screen (not minimized). Unseen lamps
+    // are not drawn either, but the window system shows them again with
+    // their window, with the lamp lit then.
+    virtual void setWindowSeen(bool seen) = 0;
     // The window they were in is gone, and its lamps with it.
     virtual void release() = 0;
 };

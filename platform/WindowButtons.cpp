@@ -1,5 +1,6 @@
 #include "platform/WindowButtons.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -75,10 +76,40 @@ void setMotifHints(QWidget *window)
     const xcb_atom_t atom = internAtom(connection, "_MOTIF_WM_HINTS");
     if (atom == XCB_ATOM_NONE)
         return;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), atom,
-                        atom, 32, 5, hints);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()),
+                        atom, atom, 32, 5, hints);
     xcb_flush(connection);
 }
+
+// Sets the hints as soon as the window has its native window, before it is
+// mapped. Asking for the native window early with winId() would mark the
+// window as native, and Qt then makes every child of its owner native too,
+// and every later one: the clock's menu bar and client area became windows
+// of their own, over the lamps the X server draws.
+class HintsWhenCreated : public QObject {
+public:
+    explicit HintsWhenCreated(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::WinIdChange
+            && m_window->internalWinId()) {
+            setMotifHints(m_window);
+            m_window->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
 
 #endif
 
@@ -89,8 +120,12 @@ namespace WindowButtons {
 void requestFromFlags(QWidget *window)
 {
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    if (window->internalWinId())
         setMotifHints(window);
+    else
+        new HintsWhenCreated(window);
 #else
     Q_UNUSED(window);
 #endif

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QtEndian>
 
@@ -119,6 +120,7 @@ X11Lamps::X11Lamps(xcb_connection_t *connection, xcb_window_t parent, const xcb_
 
 X11Lamps::~X11Lamps()
 {
+    stopWatching();
     QObject::disconnect(m_sending);
     if (m_window)
         xcb_destroy_window(m_connection, m_window);
@@ -227,6 +229,7 @@ void X11Lamps::layOut()
         const uint32_t gcValues[] = {m_black, 0};
         xcb_create_gc(m_connection, m_windowGc, m_window,
                       XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
+        watchSiblings();
     } else {
         const uint32_t values[] = {static_cast<uint32_t>(area.x()), static_cast<uint32_t>(area.y()),
                                    static_cast<uint32_t>(area.width()),
@@ -255,7 +258,7 @@ void X11Lamps::send()
         m_unsent = true;
     }
     // A minimized window's lamps are brought up to date when it shows.
-    if (!m_window || !m_shown || m_area.isEmpty())
+    if (!m_window || !m_shown || !m_seen || m_area.isEmpty())
         return;
     int lit = -1;
     int litCount = 0;
@@ -331,12 +334,18 @@ bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qin
     const auto *expose = static_cast<const xcb_expose_event_t *>(message);
     if (!m_window || expose->window != m_window)
         return false;
-    // The server has already blacked out the part it uncovered.
+    // The server has already blacked out the part it uncovered. A lamp
+    // uncovered whole is drawn as it is now, seen or not: so a window shown
+    // again (from minimized, say) has the lit lamp in its first frame.
     const QRect uncovered =
         QRect(expose->x, expose->y, expose->width, expose->height).translated(m_area.topLeft());
-    for (const Lamp &lamp : m_lamps) {
+    for (Lamp &lamp : m_lamps) {
         const QRect part = lamp.place & uncovered;
-        if (!lamp.drawn || part.isEmpty())
+        if (part.isEmpty())
+            continue;
+        if (part == lamp.place)
+            lamp.drawn = lamp.lit;
+        if (!lamp.drawn)
             continue;
         copyToWindow(lampPicture(lamp.place.size()), lamp.place.topLeft(), part);
         m_unsent = true;
@@ -386,8 +395,97 @@ void X11Lamps::setShown(bool shown)
     sendWhenSettled();
 }
 
+// A child window made later lies above the lamps' window: the toolkit
+// makes one for every widget that turns native (and turns them native by
+// the dozen: one winId() of a dialog made every child of the clock native),
+// and restacks them. The parent tells of each child made, shown, moved or
+// restacked, and the lamps go back to the top. It tells a connection of
+// the lamps' own: what a client asks of a window is that client's, and the
+// toolkit sets the events it wants of its windows again whenever their
+// flags change (the clock's always-on-top does), which would drop ours.
+void X11Lamps::watchSiblings()
+{
+    m_watch = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(m_watch)) {
+        xcb_disconnect(m_watch);
+        m_watch = nullptr;
+        return;
+    }
+    const uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(m_watch, m_parent, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(m_watch);
+    m_watchNotifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_watch), QSocketNotifier::Read);
+    QObject::connect(m_watchNotifier.get(), &QSocketNotifier::activated,
+                     [this] { siblingsChanged(); });
+}
+
+void X11Lamps::stopWatching()
+{
+    m_watchNotifier.reset();
+    if (m_watch)
+        xcb_disconnect(m_watch);
+    m_watch = nullptr;
+}
+
+void X11Lamps::siblingsChanged()
+{
+    bool raise = false;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_watch)) {
+        xcb_window_t child = 0;
+        switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY:
+            child = reinterpret_cast<xcb_create_notify_event_t *>(event)->window;
+            break;
+        case XCB_MAP_NOTIFY:
+            child = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            child = reinterpret_cast<xcb_configure_notify_event_t *>(event)->window;
+            break;
+        case XCB_CIRCULATE_NOTIFY:
+            child = reinterpret_cast<xcb_circulate_notify_event_t *>(event)->window;
+            break;
+        case XCB_REPARENT_NOTIFY: {
+            const auto *reparent = reinterpret_cast<xcb_reparent_notify_event_t *>(event);
+            if (reparent->parent == m_parent)
+                child = reparent->window;
+            break;
+        }
+        default:
+            break;
+        }
+        // The lamps' own window moving tells of itself only.
+        raise = raise || (child && child != m_window);
+        std::free(event);
+    }
+    if (xcb_connection_has_error(m_watch)) {
+        stopWatching();
+        return;
+    }
+    if (raise && m_window) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(m_connection, m_window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        m_unsent = true;
+    }
+}
+
+void X11Lamps::setWindowSeen(bool seen)
+{
+    if (seen == m_seen)
+        return;
+    // The lamps' window stays mapped. Where the server lost what it showed
+    // (its window unmapped), it tells of it, and the lamps lit then are
+    // drawn at once; what it kept is as drawn, and the steps since are
+    // drawn now.
+    m_seen = seen;
+    m_changed = true;
+    sendWhenSettled();
+}
+
 void X11Lamps::release()
 {
+    stopWatching();
     // The window went with its parent; the pixmaps stay the connection's.
     if (m_windowGc)
         xcb_free_gc(m_connection, m_windowGc);

@@ -4,8 +4,11 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+
+class QSocketNotifier;
 #include <xcb/xcb.h>
 
+#include <memory>
 #include <vector>
 
 // The lamps as one child window of an X11 window, shaped to the lamps'
@@ -16,8 +19,9 @@
 // lamps. Any other change is one black fill for the lamps that went out
 // and one copy for each that lit. The server blacks out whatever it
 // uncovers by itself and tells of it, and the lit lamps there are copied
-// again then. What is drawn goes to the server when the event loop is
-// about to wait.
+// again then. The lamps' window is kept above the parent's other children
+// (see watchSiblings). What is drawn goes to the server when the event
+// loop is about to wait.
 class X11Lamps : public ServerLamps, private QAbstractNativeEventFilter {
 public:
     // None unless the server takes the pictures as 32-bit pixels in the
@@ -28,10 +32,14 @@ public:
     void setPlace(int lamp, const QRect &place) override;
     void setLit(int lamp, bool lit) override;
     void setShown(bool shown) override;
+    void setWindowSeen(bool seen) override;
     void release() override;
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+    void watchSiblings();
+    void stopWatching();
+    void siblingsChanged();
 
     struct Lamp {
         QRect place; // in the parent's coordinates; empty: not shown
@@ -69,8 +77,12 @@ private:
     xcb_window_t m_window = 0;
     QRect m_area; // the window's, in the parent's coordinates
     bool m_shown = true;
+    bool m_seen = true;
     bool m_placesChanged = false;
     bool m_changed = false;
     bool m_unsent = false;
     QMetaObject::Connection m_sending;
+    // The lamps' own connection, told of the parent's other children.
+    xcb_connection_t *m_watch = nullptr;
+    std::unique_ptr<QSocketNotifier> m_watchNotifier;
 };

@@ -18,10 +18,13 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -31,6 +34,19 @@ enum class Way {
     StartUp,     // the layout the store asks for at start-up
     AfterSwitch, // switched to by the menu after a few steps in the other layout
     Uncovered,   // at start-up, and another window laid over it before each step
+    // At start-up, then the window's flags change (as always on top does,
+    // which on X sets again what the toolkit asks of the window) and the
+    // toolkit makes the window's children native: a dialog of the window
+    // asks for its native window. On X their windows are made after the
+    // lamps' window, above it.
+    NativeChildren,
+    // As NativeChildren, and the client area's native window raised before
+    // each step.
+    ClientRaised,
+    // At start-up, and minimized for each step, then shown again: the
+    // window system may go on showing it meanwhile (as it does without a
+    // window manager); shown again, it shows the step's lamp at once.
+    Restored,
 };
 
 QString pictureFile(bool mini, int step)
@@ -126,6 +142,9 @@ void TestClockPictures::everyStep_data()
     QTest::newRow("normal from the menu") << false << Way::AfterSwitch;
     QTest::newRow("normal uncovered") << false << Way::Uncovered;
     QTest::newRow("mini uncovered") << true << Way::Uncovered;
+    QTest::newRow("normal, children made native") << false << Way::NativeChildren;
+    QTest::newRow("normal, client area raised") << false << Way::ClientRaised;
+    QTest::newRow("normal restored") << false << Way::Restored;
 }
 
 void TestClockPictures::everyStep()
@@ -163,11 +182,26 @@ void TestClockPictures::everyStep()
             findByName<QAction>(&form, "mnuNormalSize")->trigger();
         shown(form);
     }
+    if (way == Way::NativeChildren || way == Way::ClientRaised) {
+        form.windowHandle()->setFlags(form.windowHandle()->flags() | Qt::WindowStaysOnTopHint);
+        shown(form);
+        QDialog dialog(&form);
+        dialog.winId();
+        QVERIFY(form.centralWidget()->internalWinId());
+        QVERIFY(form.menuBar()->internalWinId());
+        shown(form);
+    }
 
     for (int i = 0; i < 20; ++i) {
         const int step = f.state.pendulumStep;
+        if (way == Way::Restored)
+            form.setWindowState(Qt::WindowMinimized);
         ClockFormTestAccess{form}.PendulumTimerTimer();
         ClockFormTestAccess{form}.TIMETimerTimer();
+        if (way == Way::Restored)
+            form.setWindowState(Qt::WindowNoState);
+        if (way == Way::ClientRaised)
+            form.centralWidget()->raise();
         if (way == Way::Uncovered) {
             coverAndUncover(form);
             if (QTest::currentTestFailed())
@@ -183,7 +217,9 @@ void TestClockPictures::everyStep()
         QVERIFY2(!expected.isNull(), qPrintable(QStringLiteral("cannot read ") + file));
         // Uncovered parts are drawn again once the window system's word of
         // them has come back.
-        for (QDeadlineTimer patience(way == Way::Uncovered ? 2000 : 0);
+        const bool waitsForServer =
+            way == Way::Uncovered || way == Way::NativeChildren || way == Way::ClientRaised;
+        for (QDeadlineTimer patience(waitsForServer ? 2000 : 0);
              actual != expected && !patience.hasExpired();) {
             QTest::qWait(10);
             actual = shown(form);
