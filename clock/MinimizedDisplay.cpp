@@ -22,6 +22,9 @@ MinimizedDisplay::MinimizedDisplay(ClockState &state, TimeSource &time, WindowSy
     m_frameTimer->setObjectName(QStringLiteral("MICONT"));
     m_frameTimer->setTimerType(Qt::PreciseTimer);
     m_captionTimer->setObjectName(QStringLiteral("IconCapTimer"));
+    // Started right after the icon's timer and as precise, every third icon
+    // tick and the caption tick wake the clock once.
+    m_captionTimer->setTimerType(Qt::PreciseTimer);
 }
 
 void MinimizedDisplay::windowStateChanged()
