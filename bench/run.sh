@@ -348,11 +348,15 @@ END {
             }
             goal = ""
             if (mode == "min") {
+                # Beside each goal what the floor reaches, doing the same.
                 if (key == "cpu_ms_per_min") {
+                    ratio("f", "min", "f", "83", key); floor_ratio = last_ratio
                     ratio("z", "min", "z", "83", key)
-                    goal = last_ratio == "" ? "" : sprintf("<= the clock shown: %.2fx %s", last_ratio, last_ratio <= 1 ? "ok" : "OVER")
-                } else if (key == "xwm_ms_per_min")
-                    goal = zm == "" ? "" : sprintf("<= 113 (half of 226): %s", zm <= 113 ? "ok" : "OVER")
+                    goal = last_ratio == "" ? "" : sprintf("<= the clock shown: %.2fx %s (floor: %.2fx)", last_ratio, last_ratio <= 1 ? "ok" : "OVER", floor_ratio)
+                } else if (key == "xwm_ms_per_min") {
+                    figure("f", "min", key, 1)
+                    goal = zm == "" ? "" : sprintf("<= 113 (half of 226): %s (floor: %.0f)", zm <= 113 ? "ok" : "OVER", last_median)
+                }
                 else if (key == "vcsw_all_per_s")
                     goal = zm == "" ? "" : sprintf("<= %.1f: %s", timers[mode] + 2.5, zm <= timers[mode] + 2.5 ? "ok" : "OVER")
             } else if (key == "cpu_ms_per_min")
