@@ -1,19 +1,27 @@
 // velmora-probe: starts a program on the X display in $DISPLAY and measures
 // what it costs.
 //
-//   velmora-probe --name TITLE --ink RRGGBB [--settle S] [--seconds S] [--minimize]
-//                 [--evict LIST] [--files-out LIST] -- PROGRAM ARGS...
+//   velmora-probe --name TITLE --ink RRGGBB [--settle S | --measure-at T] [--seconds S]
+//                 [--minimize] [--round-trips] [--evict LIST] [--files-out LIST]
+//                 -- PROGRAM ARGS...
 //
 // Times are taken from just before the program is started: the first window
 // named TITLE that the server maps, and the first frame of that window that
 // shows a pixel of colour RRGGBB beside some other colour (the program's text
 // drawn on its background). With --minimize the window is then iconified
-// through the window manager (one must run). After --settle seconds the
-// program runs undisturbed for --seconds while the kernel's accounting of the
-// process and of the X server (the peer of the display connection) is read
-// at both ends, and the server's replies to the program (its round trips)
-// are counted through the RECORD extension. One line of key=value pairs on
+// through the window manager (one must run). After --settle seconds, or at
+// the wall-clock time T (seconds since 1970, so that probes on several
+// displays measure the same seconds), the program runs undisturbed for
+// --seconds while the kernel's accounting of the process, of the X server
+// (the peer of the display connection) and of the window manager (an
+// openbox started by the same parent as this probe, as tests/support/
+// with-xvfb.sh does) is read at both ends. One line of key=value pairs on
 // stdout.
+//
+// --round-trips counts the server's replies to the program (its round trips)
+// through the RECORD extension instead. The recording costs the server time
+// of its own, so it goes in a run of its own: its CPU figures are not the
+// program's.
 //
 // --evict LIST drops the files named in LIST (one a line) from the page
 // cache before the start, for a cold start; --files-out LIST writes the
@@ -30,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -51,6 +60,13 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double wallClock()
+{
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 [[noreturn]] void die(const std::string &what)
@@ -231,6 +247,31 @@ pid_t serverPid(xcb_connection_t *c)
     return cred.pid;
 }
 
+// The window manager that works for the program's display: an openbox that
+// is a child of this probe's parent. -1 when there is none.
+pid_t windowManagerPid()
+{
+    const pid_t parent = getppid();
+    pid_t found = -1;
+    DIR *dir = opendir("/proc");
+    if (!dir)
+        return -1;
+    while (const dirent *e = readdir(dir)) {
+        if (e->d_name[0] < '1' || e->d_name[0] > '9')
+            continue;
+        const std::string proc = std::string("/proc/") + e->d_name;
+        std::ifstream comm(proc + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "openbox" && statusField(proc + "/status", "PPid") == parent) {
+            found = pid_t(std::atol(e->d_name));
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
 std::string windowName(xcb_connection_t *c, xcb_window_t w, xcb_atom_t netWmName, xcb_atom_t utf8)
 {
     for (const auto &[atom, type] :
@@ -334,8 +375,10 @@ int main(int argc, char *argv[])
     std::string title;
     uint32_t ink = 0;
     double settle = 1;
+    double measureAt = 0;
     double seconds = 20;
     bool iconify = false;
+    bool roundTrips = false;
     std::string evictList;
     std::string filesOut;
     int i = 1;
@@ -349,6 +392,10 @@ int main(int argc, char *argv[])
             iconify = true;
             continue;
         }
+        if (a == "--round-trips") {
+            roundTrips = true;
+            continue;
+        }
         if (i + 1 >= argc)
             die("missing value after " + a);
         if (a == "--name")
@@ -357,6 +404,8 @@ int main(int argc, char *argv[])
             ink = uint32_t(std::strtoul(argv[++i], nullptr, 16));
         else if (a == "--settle")
             settle = std::atof(argv[++i]);
+        else if (a == "--measure-at")
+            measureAt = std::atof(argv[++i]);
         else if (a == "--seconds")
             seconds = std::atof(argv[++i]);
         else if (a == "--evict")
@@ -367,8 +416,9 @@ int main(int argc, char *argv[])
             die("unknown option " + a);
     }
     if (title.empty() || i >= argc)
-        die("usage: velmora-probe --name TITLE --ink RRGGBB [--settle S] [--seconds S] "
-            "[--minimize] [--evict LIST] [--files-out LIST] -- PROGRAM ARGS...");
+        die("usage: velmora-probe --name TITLE --ink RRGGBB [--settle S | --measure-at T] "
+            "[--seconds S] [--minimize] [--round-trips] [--evict LIST] [--files-out LIST] "
+            "-- PROGRAM ARGS...");
 
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -382,7 +432,10 @@ int main(int argc, char *argv[])
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
-    ReplyCounter replies(c);
+    std::optional<ReplyCounter> replies;
+    if (roundTrips)
+        replies.emplace(c);
+    const pid_t windowManager = windowManagerPid();
 
     if (!evictList.empty())
         evict(evictList);
@@ -449,15 +502,27 @@ int main(int argc, char *argv[])
         die("the window manager did not iconify the window");
     }
 
-    std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    if (measureAt > 0) {
+        const double wait = measureAt - wallClock();
+        if (wait < 0) {
+            stop();
+            die("the window showed its text " + std::to_string(-wait)
+                + " s after the measurement was to begin");
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+    }
     const auto before = sample(pid);
     const auto serverBefore = sample(server);
-    const long repliesBefore = replies.replies();
+    const auto wmBefore = windowManager > 0 ? sample(windowManager) : std::nullopt;
+    const long repliesBefore = replies ? replies->replies() : 0;
     const auto measureStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const auto after = sample(pid);
     const auto serverAfter = sample(server);
-    const long repliesAfter = replies.replies();
+    const auto wmAfter = windowManager > 0 ? sample(windowManager) : std::nullopt;
+    const long repliesAfter = replies ? replies->replies() : 0;
     const double measured = std::max(msSince(measureStart) / 1000.0, 1e-3);
     const std::set<std::string> files = mappedFiles(pid);
     // A program that ended leaves a zombie whose figures stopped counting.
@@ -481,14 +546,21 @@ int main(int argc, char *argv[])
     const double serverCpu = serverBefore && serverAfter
                                  ? (serverAfter->cpuMs - serverBefore->cpuMs) * 60.0 / measured
                                  : -1;
-    std::printf("map_ms=%.1f paint_ms=%.1f cpu_ms_per_min=%.1f xcpu_ms_per_min=%.1f "
-                "rss_kib=%ld dirty_kib=%ld threads=%d vcsw_per_s=%.2f vcsw_all_per_s=%.2f "
-                "roundtrips_per_s=%.2f\n",
-                mapMs, paintMs, (after->cpuMs - before->cpuMs) * 60.0 / measured, serverCpu,
-                after->rssKib, after->privateDirtyKib, after->threads,
-                double(after->voluntary - before->voluntary) / measured,
-                double(after->voluntaryAll - before->voluntaryAll) / measured,
-                double(repliesAfter - repliesBefore) / measured);
+    if (roundTrips) {
+        std::printf("map_ms=%.1f paint_ms=%.1f roundtrips_per_s=%.2f\n", mapMs, paintMs,
+                    double(repliesAfter - repliesBefore) / measured);
+    } else {
+        std::printf("map_ms=%.1f paint_ms=%.1f cpu_ms_per_min=%.1f xcpu_ms_per_min=%.1f "
+                    "rss_kib=%ld dirty_kib=%ld threads=%d vcsw_per_s=%.2f vcsw_all_per_s=%.2f",
+                    mapMs, paintMs, (after->cpuMs - before->cpuMs) * 60.0 / measured, serverCpu,
+                    after->rssKib, after->privateDirtyKib, after->threads,
+                    double(after->voluntary - before->voluntary) / measured,
+                    double(after->voluntaryAll - before->voluntaryAll) / measured);
+        if (wmBefore && wmAfter)
+            std::printf(" wmcpu_ms_per_min=%.1f",
+                        (wmAfter->cpuMs - wmBefore->cpuMs) * 60.0 / measured);
+        std::printf("\n");
+    }
     xcb_disconnect(c);
     return 0;
 }

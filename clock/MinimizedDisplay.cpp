@@ -17,10 +17,14 @@ MinimizedDisplay::MinimizedDisplay(ClockState &state, TimeSource &time, WindowSy
     , m_caption(caption)
     , m_frameTimer(new QTimer(window))
     , m_captionTimer(new QTimer(window))
+    , m_icon(Images::icon())
 {
     m_frameTimer->setObjectName(QStringLiteral("MICONT"));
     m_frameTimer->setTimerType(Qt::PreciseTimer);
     m_captionTimer->setObjectName(QStringLiteral("IconCapTimer"));
+    // Started right after the icon's timer and as precise, every third icon
+    // tick and the caption tick wake the clock once.
+    m_captionTimer->setTimerType(Qt::PreciseTimer);
 }
 
 void MinimizedDisplay::windowStateChanged()
@@ -39,7 +43,8 @@ void MinimizedDisplay::windowStateChanged()
 void MinimizedDisplay::showNextFrame()
 {
     if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size())) {
-        // Each frame is read once, at the first time it is shown.
+        // Each frame is read once, at the first time it is shown, and kept:
+        // the window system sends a kept icon as it made it the first time.
         QIcon &frame = m_frames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
         if (frame.isNull())
             frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
@@ -53,7 +58,10 @@ void MinimizedDisplay::showNextFrame()
 void MinimizedDisplay::showTime()
 {
     const TimeSource::Texts now = m_time.texts();
-    m_window->setWindowTitle(now.date + u' ' + now.time);
+    const QString caption = now.date + u' ' + now.time;
+    // Three ticks a second find the caption of the second before unchanged.
+    if (caption != m_window->windowTitle())
+        m_windows.setWindowCaption(m_window, caption);
 }
 
 void MinimizedDisplay::secondBegan()
@@ -65,7 +73,7 @@ void MinimizedDisplay::secondBegan()
 void MinimizedDisplay::restoreWhenShown()
 {
     if (m_window->windowTitle() != m_caption && !m_window->isMinimized()) {
-        m_windows.setWindowIcon(m_window, Images::icon());
-        m_window->setWindowTitle(m_caption);
+        m_windows.setWindowIcon(m_window, m_icon);
+        m_windows.setWindowCaption(m_window, m_caption);
     }
 }

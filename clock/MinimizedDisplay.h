@@ -48,4 +48,5 @@ private:
     QTimer *m_frameTimer;
     QTimer *m_captionTimer;
     std::array<QIcon, Images::FrameCount> m_frames;
+    QIcon m_icon; // the window's own
 };

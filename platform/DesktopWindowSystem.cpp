@@ -9,11 +9,45 @@
 #include <QWindow>
 
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+#include "platform/X11WindowProperties.h"
+
 #include <xcb/xcb.h>
 #endif
 
+DesktopWindowSystem::DesktopWindowSystem() = default;
+DesktopWindowSystem::~DesktopWindowSystem() = default;
+
+X11WindowProperties *DesktopWindowSystem::windowProperties(QWidget *window)
+{
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+    if (!m_propertiesTried) {
+        m_propertiesTried = true;
+        m_properties = X11WindowProperties::create();
+    }
+    // Only a window that the server has: before, the toolkit sends its own
+    // icon and caption when it makes the window.
+    const QWindow *handle = window->windowHandle();
+    return handle && handle->handle() ? m_properties.get() : nullptr;
+#else
+    Q_UNUSED(window)
+    return nullptr;
+#endif
+}
+
+void DesktopWindowSystem::setWindowCaption(QWidget *window, const QString &caption)
+{
+    if (X11WindowProperties *properties = windowProperties(window))
+        properties->quietly(*window->windowHandle(), [&] { window->setWindowTitle(caption); });
+    else
+        window->setWindowTitle(caption);
+}
+
 void DesktopWindowSystem::setWindowIcon(QWidget *window, const QIcon &icon)
 {
+    if (X11WindowProperties *properties = windowProperties(window)) {
+        properties->setIcon(*window->windowHandle(), icon);
+        return;
+    }
     window->setWindowIcon(icon);
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
     // Qt writes the icon into the connection's buffer and leaves it there.

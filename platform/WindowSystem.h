@@ -3,6 +3,7 @@
 #include <memory>
 
 class QIcon;
+class QString;
 class QWidget;
 
 // What the clock asks of the window system beyond the toolkit's own reach.
@@ -26,7 +27,12 @@ public:
     // Gives |window| the icon |icon| and sends it to the window system
     // now. The toolkit sends a new title at once but keeps a new icon until
     // something else goes out, so an animated icon skipped frames.
+    // An icon shown before is sent as it was made then: keep the icon
+    // (a copy has the same data) to show it again cheaply.
     virtual void setWindowIcon(QWidget *window, const QIcon &icon) = 0;
+
+    // Gives |window| the caption |caption| (its window title).
+    virtual void setWindowCaption(QWidget *window, const QString &caption) = 0;
 
     // Whether the window system tells a program where its windows are. A
     // Wayland compositor does not: the place a window reads there is made

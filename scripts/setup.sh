@@ -17,7 +17,7 @@ packages=(
   pulseaudio pulseaudio-utils sox libfaketime
   locales-all # locales with digits of their own, for the time texts
   # install, package and measure
-  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-shape0-dev libxcb-damage0-dev libxcb-record0-dev valgrind lintian help2man
+  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-shape0-dev libxcb-damage0-dev libxcb-record0-dev libfreetype-dev valgrind lintian help2man
   python3-gi gir1.2-glib-2.0
   # the Debian packages, as a distribution builds them (dpkg-buildpackage)
   debhelper

@@ -34,6 +34,10 @@ public:
     }
 
     void setWindowIcon(QWidget *window, const QIcon &icon) override { window->setWindowIcon(icon); }
+    void setWindowCaption(QWidget *window, const QString &caption) override
+    {
+        window->setWindowTitle(caption);
+    }
 
     bool knowsWindowPlace() const override { return placeKnown; }
 
