@@ -23,6 +23,12 @@ bool isDamaged(const RegularFile::Contents &contents, const IniDocument &documen
            || (contents.outcome == Outcome::Ok && document.isDamaged());
 }
 
+bool isDamaged(const RegularFile::Contents &contents)
+{
+    return contents.outcome == Outcome::TooLarge
+           || (contents.outcome == Outcome::Ok && IniDocument::soundnessOf(contents.bytes).damaged);
+}
+
 IniDocument documentOf(const RegularFile::Contents &contents)
 {
     return contents.outcome == Outcome::Ok ? IniDocument(contents.bytes) : IniDocument();
@@ -50,7 +56,7 @@ QString SettingsStore::readSetting(const QString &application, const QString &se
     const RegularFile::Contents contents = RegularFile::read(location(application));
     if (contents.outcome != Outcome::Ok)
         return defaultValue;
-    return IniDocument(contents.bytes).value(section, key).value_or(defaultValue);
+    return IniDocument::valueIn(contents.bytes, section, key).value_or(defaultValue);
 }
 
 // Runs |edit| on the file as it is now, with no other change in between, and
@@ -203,12 +209,12 @@ SettingsStore::Status SettingsStore::check(const QString &application) const
         m_problem = contents.problem;
         return Status::AccessError;
     }
-    if (!isDamaged(contents, documentOf(contents)))
+    if (!isDamaged(contents))
         return Status::Ok;
     // Damaged: look again under the lock, and keep the copy.
     const StoreLock lock(file);
     contents = RegularFile::read(file);
-    if (!isDamaged(contents, documentOf(contents)))
+    if (!isDamaged(contents))
         return Status::Ok; // rewritten by another process in the meantime
     m_problem = contents.outcome == Outcome::TooLarge
                     ? contents.problem
