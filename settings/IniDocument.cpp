@@ -384,6 +384,8 @@ QByteArray IniDocument::toBytes() const
         if (line.kind == Kind::Damaged)
             continue;
         const QByteArrayView lineText = text(line);
+        if (bytes.isEmpty() && runEnd == runStart && lineText.startsWith(Bom))
+            bytes += Bom; // else the line's own U+FEFF would read as a mark
         const QByteArrayView end =
             line.end == End::None ? QByteArrayView() : endText(line.end == End::CrLf);
         if (line.changed < 0 && all.sliced(line.start + line.length).startsWith(end)) {

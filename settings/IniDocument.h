@@ -51,7 +51,10 @@ public:
     bool removeSection(QStringView section);
 
     // The file as it now stands. Damaged lines are left out: a change is
-    // made only after the file as it was has been copied.
+    // made only after the file as it was has been copied. A byte-order mark
+    // is what the file began with as read: a line that begins with U+FEFF
+    // and comes first only because the lines above it went keeps its
+    // character (a mark is written before it).
     QByteArray toBytes() const;
 
     // What value() and the two questions above would answer for |bytes|,

@@ -557,6 +557,39 @@ private slots:
         QCOMPARE(copiesIn(t.dir.path()), QStringList{});
     }
 
+    // A byte-order mark is only what the file began with as read. A line of
+    // its own that begins with U+FEFF keeps the character when a change
+    // makes it the first line; without a mark before it, the next read
+    // would take the character for one and the line would change meaning.
+    void byteOrderMarkOnlyAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // once Size is 0
+
+        const QByteArray feff = "\xef\xbb\xbf";
+        QTest::newRow("damaged first line dropped")
+            << "\x80 broken\n" + feff + "Key=1\n[Zantor]\nSize=1\n"
+            << feff + feff + "Key=1\n[Zantor]\nSize=0\n";
+        QTest::newRow("damaged lines dropped, CRLF")
+            << "broken\r\n\xff\r\n" + feff + "Key=1\r\n[Zantor]\r\nSize=1\r\n"
+            << feff + feff + "Key=1\r\n[Zantor]\r\nSize=0\r\n";
+        QTest::newRow("a mark, then a line that begins with one")
+            << feff + feff + "Key=1\n[Zantor]\nSize=1\n"
+            << feff + feff + "Key=1\n[Zantor]\nSize=0\n";
+    }
+    void byteOrderMarkOnlyAtTheStart()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        TempStore t;
+        writeFile(t.file(), before);
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), after);
+        // Read again, the line is what it was: the next change keeps it.
+        QCOMPARE(t.store.writeNumber(Keys::Winpos, 1), SettingsStore::Status::Ok);
+        QVERIFY2(t.bytes().startsWith(after.first(after.indexOf('\n'))), t.bytes().constData());
+    }
+
     // Only the user's own file: none of the system's folders is looked at.
     void noFallbacks()
     {
