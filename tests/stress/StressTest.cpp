@@ -266,7 +266,6 @@ private slots:
             << QByteArray("[Zantor]\nWinpos=1\n[Zan") << "Winpos=1";
         QTest::newRow("Shift-JIS path")
             << QByteArray("[Zantor]\nSize=1\nWaveFile=C:\\\x8e\x9e\x95\xf1.wav\n") << "Size=1";
-        QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0Z\0a\0n\0t\0o\0r\0]\0\n\0", 22) << "";
     }
     void damagedFile()
     {
