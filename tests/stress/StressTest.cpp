@@ -3,6 +3,7 @@
 #include "tests/support/TempStore.h"
 #include "tests/tools/Unprivileged.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -216,6 +219,60 @@ private slots:
         qInfo("60 kills; longest next write %lld ms; left in the folder: %s", longestNext,
               qPrintable(stray.join(u' ')));
         QCOMPARE(stray, QStringList{});
+    }
+
+    // A script that takes flock(1) on the lock file, as shell scripts do,
+    // keeps the programs out while it reads and writes the file; the lock
+    // of theirs is another kind, which the kernel keeps apart from flock's.
+    void scriptWithFlock()
+    {
+        const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+        if (flock.isEmpty())
+            QSKIP("no flock(1) here");
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nSize=1\n");
+        QProcess script;
+        script.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec 9>>\"$1.lock\" && \"$2\" 9 || exit 1\n"
+                                     "echo held\n"
+                                     "before=$(cat \"$1\")\n"
+                                     "read go\n"
+                                     "printf '%s\\nMine=1\\n' \"$before\" >\"$1.new\"\n"
+                                     "mv \"$1.new\" \"$1\"\n"),
+                      QStringLiteral("sh"), t.file(), flock});
+        QVERIFY2(script.waitForReadyRead(10000), "the script did not take its flock");
+        QCOMPARE(script.readAllStandardOutput().trimmed(), "held");
+
+        QProcess worker;
+        worker.start(QStringLiteral(STORE_WORKER_PATH),
+                     {QStringLiteral("write"), t.dir.path(), QStringLiteral("Zantor"),
+                      QStringLiteral("Winpos"), QStringLiteral("1")});
+        // The worker is in the lock once it holds a lock of its own kind on
+        // the file (the script holds none of that kind); it may not go on.
+        const int fd = ::open(QFile::encodeName(StoreLock::lockFileOf(t.file())).constData(),
+                              O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        auto workerInLock = [fd] {
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        };
+        QDeadlineTimer deadline(10000);
+        while (!workerInLock() && worker.state() != QProcess::NotRunning && !deadline.hasExpired())
+            worker.waitForFinished(5);
+        ::close(fd);
+        QVERIFY2(worker.state() == QProcess::Running,
+                 "the worker wrote while the script held its flock");
+        QVERIFY2(!deadline.hasExpired(), "the worker did not come to the lock in 10 s");
+
+        script.write("go\n");
+        QVERIFY2(script.waitForFinished(10000), "the script did not end");
+        QCOMPARE(script.exitCode(), 0);
+        QVERIFY2(worker.waitForFinished(15000), "the worker did not go on after the script");
+        QCOMPARE(worker.exitCode(), 0);
+        QCOMPARE(contents(t.file()), "[Zantor]\nSize=1\nMine=1\nWinpos=1\n");
     }
 
     // A program that holds the lock and stops (Ctrl-Z, a debugger) is waited
