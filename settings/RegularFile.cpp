@@ -292,8 +292,8 @@ QString temporaryName(const QString &path)
     return resolve(path).file + QStringLiteral(".tmp");
 }
 
-bool replace(const QString &path, const QByteArray &bytes, const Contents &before, QString *problem,
-             int *error)
+bool replace(const QString &path, const QByteArray &bytes, const Contents &before, bool goneFails,
+             QString *problem, int *error)
 {
     const Resolved resolved = resolve(path);
     const QString file = resolved.file;
@@ -314,8 +314,8 @@ bool replace(const QString &path, const QByteArray &bytes, const Contents &befor
     // A file the user made read-only stays as it is, though the folder
     // would let us replace it; one that has gone meanwhile is no file to
     // replace.
-    if (before.outcome == Contents::Outcome::Ok
-        && ::euidaccess(native(file).constData(), W_OK) != 0)
+    if (before.outcome == Contents::Outcome::Ok && ::euidaccess(native(file).constData(), W_OK) != 0
+        && (errno != ENOENT || goneFails))
         return fail(errno);
     // A temporary file left by a process killed while writing.
     ::unlink(native(temporary).constData());

@@ -47,10 +47,12 @@ Contents read(const QString &path);
 // written through to its target. |before| is what read() found there: a
 // file it read (Ok) must still be there and may be written; the new file
 // gets the mode and owner of a file it found (Ok, TooLarge), or for a new
-// store (Missing) what the user's umask gives. False, with |problem| and
-// |error| (an errno value) set, when it could not be written.
-bool replace(const QString &path, const QByteArray &bytes, const Contents &before, QString *problem,
-             int *error);
+// store (Missing) what the user's umask gives. A file read that has gone
+// meanwhile fails with ENOENT when |goneFails|, and else is written anew.
+// False, with |problem| and |error| (an errno value) set, when it could not
+// be written.
+bool replace(const QString &path, const QByteArray &bytes, const Contents &before, bool goneFails,
+             QString *problem, int *error);
 
 // Copies |path| as it is to a new file beside it named
 // <path>.damaged-<date>-<time> (-2, -3, ... when taken), with the mode of

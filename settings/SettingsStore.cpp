@@ -84,7 +84,8 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
         return reported(Status::AccessError, file);
     }
     // An editor that saves by renaming can take the file away between our
-    // read and our write, though we hold the lock: then it is read again.
+    // read and our write, though we hold the lock: then it is read again,
+    // and if it has gone again by the second write, written anew.
     int error = 0;
     const Status status = changeOnce(file, edit, true, &error);
     if (status == Status::AccessError && error == ENOENT)
@@ -142,7 +143,7 @@ SettingsStore::Status SettingsStore::changeOnce(const QString &file, Edit &edit,
             return reported(Status::AccessError, file);
         }
     }
-    if (!RegularFile::replace(file, bytes, contents, &m_problem, error)) {
+    if (!RegularFile::replace(file, bytes, contents, mayRetry, &m_problem, error)) {
         if (*error == ENOENT && mayRetry)
             return Status::AccessError; // gone meanwhile: the caller reads it again
         return reported(Status::AccessError, file);

@@ -275,6 +275,31 @@ private slots:
         QCOMPARE(contents(t.file()), "[Zantor]\nSize=1\nMine=1\nWinpos=1\n");
     }
 
+    // An editor saving the file by renaming, over and over, beside a program
+    // that writes as fast as it can: the file is sometimes gone between the
+    // program's read and its write, and no write fails for it.
+    void renameSavingEditor()
+    {
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nSize=1\n");
+        const QString time = QStringLiteral("3000");
+        QProcess editor;
+        editor.start(QStringLiteral(STORE_WORKER_PATH),
+                     {QStringLiteral("editor"), t.dir.path(), time});
+        QProcess writer;
+        writer.start(QStringLiteral(STORE_WORKER_PATH),
+                     {QStringLiteral("tight"), t.dir.path(), time});
+        QVERIFY2(writer.waitForFinished(60000), "the writer did not end");
+        QVERIFY2(editor.waitForFinished(60000), "the editor did not end");
+        const Report saves = parse(editor.readAllStandardOutput());
+        const Report writes = parse(writer.readAllStandardOutput());
+        qInfo("%lld saves by the editor, %lld writes, %d failed", saves.ops, writes.ops,
+              writes.errors);
+        QVERIFY(saves.ops > 0 && writes.ops > 0);
+        QVERIFY2(writes.errors == 0, writer.readAllStandardError().constData());
+        QCOMPARE(t.store.check(), SettingsStore::Status::Ok);
+    }
+
     // A program that holds the lock and stops (Ctrl-Z, a debugger) is waited
     // for only so long. Then the change fails and says so, and writes
     // nothing: going ahead beside the holder, whose change may go on at any
