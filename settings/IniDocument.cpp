@@ -253,7 +253,7 @@ QStringList IniDocument::sections() const
         if (line.kind != Kind::Section || listed.contains(name(line)))
             continue;
         listed.insert(name(line));
-        names << QString::fromUtf8(name(line));
+        names << IniValue::text(name(line));
     }
     return names;
 }
@@ -266,7 +266,7 @@ QStringList IniDocument::keys(QStringView section) const
         if (line.kind != Kind::Key || listed.contains(name(line)))
             return;
         listed.insert(name(line));
-        names << QString::fromUtf8(name(line));
+        names << IniValue::text(name(line));
     });
     return names;
 }

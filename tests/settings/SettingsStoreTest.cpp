@@ -283,6 +283,15 @@ private slots:
         QTest::newRow("non-ASCII")
             << QStringLiteral("/音/時報.wav") << QStringLiteral("/音/時報.wav").toUtf8() << same
             << QStringLiteral("/音/時報.wav").toUtf8();
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFchime.wav")
+                                        << QByteArray("\xef\xbb\xbf"
+                                                      "chime.wav")
+                                        << same
+                                        << QByteArray("\xef\xbb\xbf"
+                                                      "chime.wav");
+        QTest::newRow("U+FEFF after an escape")
+            << QStringLiteral("\\\uFEFF") << QByteArray("\"\\\\\xef\xbb\xbf\"") << same
+            << QByteArray("\"\\\\\xef\xbb\xbf\"");
         QTest::newRow("empty") << "" << QByteArray() << same << QByteArray();
         QTest::newRow("number") << "-300" << QByteArray("-300") << same << QByteArray("-300");
     }
