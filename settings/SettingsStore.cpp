@@ -252,12 +252,14 @@ SettingsStore::Status SettingsStore::check(const QString &application) const
         m_problem = contents.problem;
         return Status::AccessError;
     }
-    if (contents.outcome == Outcome::Ok
-        && !IniDocument::soundnessOf(contents.bytes).holdsSettings) {
+    const IniDocument::Soundness soundness = contents.outcome == Outcome::Ok
+                                                 ? IniDocument::soundnessOf(contents.bytes)
+                                                 : IniDocument::Soundness{};
+    if (!soundness.holdsSettings) {
         m_problem = notSettings();
         return Status::AccessError;
     }
-    if (!isDamaged(contents))
+    if (contents.outcome != Outcome::TooLarge && !soundness.damaged)
         return Status::Ok;
     // Damaged: look again under the lock, and keep the file as it was.
     const StoreLock lock(file);
