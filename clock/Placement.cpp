@@ -8,10 +8,12 @@
 #include "settings/SettingsStore.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -30,6 +32,9 @@ qint32 roundTwips(double twips)
     return static_cast<qint32>(qBound(lo, rounded, hi));
 }
 
+// The placement whose window is open, for the way out through exit().
+Placement *current = nullptr;
+
 } // namespace
 
 Placement::Placement(ClockState &state, SettingsStore &store, WindowSystem &windows,
@@ -39,7 +44,38 @@ Placement::Placement(ClockState &state, SettingsStore &store, WindowSystem &wind
     , m_windows(windows)
     , m_window(window)
     , m_items(items)
-{}
+    , m_place(window->pos())
+{
+    static const bool registered = std::atexit(&Placement::atExit) == 0;
+    Q_UNUSED(registered);
+    current = this;
+    m_window->installEventFilter(this);
+}
+
+Placement::~Placement()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+bool Placement::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Move)
+        m_place = m_window->pos();
+    return false;
+}
+
+// The process ends through exit() with the window still open: the toolkit
+// lost its display. Only what is kept here is used; the window system is
+// gone.
+void Placement::atExit()
+{
+    Placement *placement = current;
+    current = nullptr;
+    if (placement && !placement->m_ended && placement->m_state.setPosition == 1
+        && placement->m_windows.knowsWindowPlace())
+        placement->storePlace(placement->m_place);
+}
 
 void Placement::zOrder(bool onTop)
 {
@@ -128,7 +164,7 @@ void Placement::togglePosition()
         m_items.position->setChecked(true);
         rememberSaved(Keys::SetPosition,
                       m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
-        storePlace();
+        storePlace(m_window->pos());
     } else if (m_state.setPosition == 1) {
         m_items.position->setChecked(false);
         rememberSaved(Keys::SetPosition,
@@ -141,14 +177,15 @@ void Placement::togglePosition()
 
 void Placement::save()
 {
+    m_ended = true;
     if (m_state.setPosition == 1 && m_windows.knowsWindowPlace())
-        storePlace();
+        storePlace(m_window->pos());
 }
 
-void Placement::storePlace()
+void Placement::storePlace(QPoint place)
 {
-    m_state.positionTop = roundTwips(Twips::fromPixels(m_window->pos().y()));
-    m_state.positionLeft = roundTwips(Twips::fromPixels(m_window->pos().x()));
+    m_state.positionTop = roundTwips(Twips::fromPixels(place.y()));
+    m_state.positionLeft = roundTwips(Twips::fromPixels(place.x()));
     // Where the window system does not tell the place, the stored one stays.
     if (!m_windows.knowsWindowPlace())
         return;

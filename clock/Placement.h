@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 
@@ -16,7 +18,12 @@ struct SettingKey;
 //
 // Owns these fields of ClockState: winpos, setPosition, positionTop,
 // positionLeft. The two menu items show what the store holds.
-class Placement {
+//
+// The program can also end without its window closing: when the connection
+// to the display breaks (the X server died, as at many logouts), the
+// toolkit ends the process at once with exit(). The place the window last
+// had is kept as it moves, and stored on that way out too.
+class Placement : public QObject {
 public:
     struct Items {
         QAction *onTop;
@@ -25,6 +32,7 @@ public:
 
     Placement(ClockState &state, SettingsStore &store, WindowSystem &windows, QWidget *window,
               Items items);
+    ~Placement() override;
 
     // Start-up: always on top, then the remembered place.
     void load();
@@ -34,10 +42,14 @@ public:
     // The end of a run: saves the place when position memory was on at start.
     void save();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    static void atExit();
     void zOrder(bool onTop);
     void bringOnScreen();
-    void storePlace();
+    void storePlace(QPoint place);
     // The value a toggle starts from (see toggleOnTop).
     qint16 toggleValue(const SettingKey &key, const QAction *item) const;
     void rememberSaved(const SettingKey &key, bool saved);
@@ -48,4 +60,6 @@ private:
     QWidget *m_window;
     Items m_items;
     QSet<QString> m_unsaved; // keys whose last write in this run failed
+    QPoint m_place;          // where the window last was, kept as it moves
+    bool m_ended = false;    // the end of the run was seen (save())
 };

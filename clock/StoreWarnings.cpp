@@ -27,10 +27,15 @@ StoreWarnings::StoreWarnings(SettingsStore &store, UserMessages &messages, QWidg
     // Someone damaged the file while the clock ran; the store kept a copy
     // before writing over it.
     m_store.setDamageHandler([this](const QString &location, const QString &copy) {
-        warnOnce(m_toldDamage, QStringLiteral("設定ファイルの一部を読み取れなかったため、"
-                                              "元のファイルを残してから保存しました。\n\n"
-                                              "ファイル: %1\n元のファイル: %2")
-                                   .arg(location, copy));
+        warnOnce(m_toldDamage, m_store.damagedWasMoved()
+                                   ? QStringLiteral("設定ファイルが大きすぎて読み取れなかったため、"
+                                                    "別の名前に移してから新しく保存しました。\n\n"
+                                                    "ファイル: %1\n移した先: %2")
+                                         .arg(location, copy)
+                                   : QStringLiteral("設定ファイルの一部を読み取れなかったため、"
+                                                    "元のファイルを残してから保存しました。\n\n"
+                                                    "ファイル: %1\n元のファイル: %2")
+                                         .arg(location, copy));
     });
 }
 
@@ -46,7 +51,12 @@ void StoreWarnings::reportAtStart()
     if (status == SettingsStore::Status::Ok)
         return;
     const QString location = m_store.location();
-    if (status == SettingsStore::Status::FormatError) {
+    if (status == SettingsStore::Status::FormatError && m_store.damagedWasMoved()) {
+        warnOnce(m_toldDamage, QStringLiteral("設定ファイルが大きすぎるため読み取らず、"
+                                              "別の名前に移しました。初期設定で起動します。"
+                                              "\n\n理由: %1。\nファイル: %2\n移した先: %3")
+                                   .arg(m_store.problem(), location, m_store.damagedCopy()));
+    } else if (status == SettingsStore::Status::FormatError) {
         QString text = QStringLiteral("設定ファイルの一部を読み取れませんでした。"
                                       "読み取れた設定で起動します。\n\nファイル: %1")
                            .arg(location);

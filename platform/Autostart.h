@@ -17,7 +17,9 @@ public:
 
     // Creates or replaces the copy (on), or removes it (off). Returns a
     // sentence saying which file changed, or what went wrong; |ok| tells
-    // which of the two it is.
+    // which of the two it is. A symlink at the entry's place is replaced or
+    // removed itself: nothing is written where it leads, so nothing outside
+    // the autostart folder changes.
     QString enable(bool on, bool &ok) const;
 
 private:

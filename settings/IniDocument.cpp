@@ -2,6 +2,8 @@
 
 #include "settings/IniValue.h"
 
+#include <QSet>
+
 namespace {
 
 bool isBlank(char c)
@@ -65,242 +67,339 @@ bool isUtf8Text(QByteArrayView text)
     return true;
 }
 
+constexpr QByteArrayView Bom("\xef\xbb\xbf");
+
+QByteArrayView endText(bool crlf)
+{
+    return crlf ? QByteArrayView("\r\n") : QByteArrayView("\n");
+}
+
+// Calls |line(text, crlf, hasEnd)| for each line of |bytes| after a
+// byte-order mark; text without its end.
+template <typename Line> void forEachLine(QByteArrayView bytes, Line line)
+{
+    qsizetype pos = bytes.startsWith(Bom) ? Bom.size() : 0;
+    while (pos < bytes.size()) {
+        const qsizetype newline = bytes.indexOf('\n', pos);
+        qsizetype end = newline < 0 ? bytes.size() : newline;
+        const bool crlf = newline >= 0 && end > pos && bytes[end - 1] == '\r';
+        if (crlf)
+            --end;
+        line(pos, end - pos, crlf, newline >= 0);
+        pos = newline < 0 ? bytes.size() : newline + 1;
+    }
+}
+
+QByteArrayView valueOf(QByteArrayView keyLine)
+{
+    return trimmed(keyLine.sliced(keyLine.indexOf('=') + 1));
+}
+
 } // namespace
 
-IniDocument::IniDocument(const QByteArray &bytes)
+IniDocument::Parsed IniDocument::parse(QByteArrayView text)
 {
-    qsizetype pos = 0;
-    if (bytes.startsWith("\xef\xbb\xbf")) {
-        m_bom = bytes.first(3);
-        pos = 3;
-    }
-    int section = -1;
-    m_lines.reserve(bytes.count('\n') + 1);
-    while (pos < bytes.size()) {
-        qsizetype newline = bytes.indexOf('\n', pos);
-        Line line;
-        qsizetype end = newline < 0 ? bytes.size() : newline;
-        if (newline >= 0) {
-            const bool crlf = end > pos && bytes[end - 1] == '\r';
-            if (crlf)
-                --end;
-            line.end = crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
-        }
-        line.text = bytes.sliced(pos, end - pos);
-        pos = newline < 0 ? bytes.size() : newline + 1;
-
-        const QByteArrayView text(line.text);
-        const QByteArrayView content = trimmed(text);
-        if (!isUtf8Text(text)) {
-            line.kind = Kind::Damaged;
-        } else if (content.isEmpty()) {
-            line.kind = Kind::Blank;
-        } else if (content.front() == ';' || content.front() == '#') {
-            line.kind = Kind::Comment;
-        } else if (content.front() == '[') {
-            if (content.size() >= 2 && content.back() == ']') {
-                line.kind = Kind::Section;
-                const qsizetype open = leadingBlanks(text) + 1;
-                const QByteArrayView inner = text.sliced(open, text.size() - open);
-                const qsizetype close = inner.lastIndexOf(']');
-                const QByteArrayView name = trimmed(inner.first(close));
-                line.name = open + leadingBlanks(inner);
-                line.nameLength = name.size();
-                const QByteArray key = name.toByteArray();
-                section = -1;
-                for (size_t i = 0; i < m_sections.size(); ++i) {
-                    if (m_sections[i] == key)
-                        section = int(i);
-                }
-                if (section < 0) {
-                    m_sections.push_back(key);
-                    section = int(m_sections.size()) - 1;
-                }
-            } else {
-                line.kind = Kind::Damaged;
-            }
-        } else if (const qsizetype equals = text.indexOf('=');
-                   equals >= 0 && !trimmed(text.first(equals)).isEmpty()) {
-            line.kind = Kind::Key;
-            line.name = leadingBlanks(text);
-            line.nameLength = trimmed(text.first(equals)).size();
+    Parsed parsed;
+    const QByteArrayView content = trimmed(text);
+    if (!isUtf8Text(text)) {
+        parsed.kind = Kind::Damaged;
+    } else if (content.isEmpty()) {
+        parsed.kind = Kind::Blank;
+    } else if (content.front() == ';' || content.front() == '#') {
+        parsed.kind = Kind::Comment;
+    } else if (content.front() == '[') {
+        if (content.size() >= 2 && content.back() == ']') {
+            parsed.kind = Kind::Section;
+            const qsizetype open = leadingBlanks(text) + 1;
+            const QByteArrayView inner = text.sliced(open);
+            const qsizetype close = inner.lastIndexOf(']');
+            parsed.name = open + leadingBlanks(inner);
+            parsed.nameLength = trimmed(inner.first(close)).size();
         } else {
-            line.kind = Kind::Damaged;
+            parsed.kind = Kind::Damaged;
         }
-        line.section = section;
-        m_damaged = m_damaged || line.kind == Kind::Damaged;
-        m_lines.push_back(std::move(line));
+    } else if (const qsizetype equals = text.indexOf('=');
+               equals >= 0 && !trimmed(text.first(equals)).isEmpty()) {
+        parsed.kind = Kind::Key;
+        parsed.name = leadingBlanks(text);
+        parsed.nameLength = trimmed(text.first(equals)).size();
+    } else {
+        parsed.kind = Kind::Damaged;
+    }
+    return parsed;
+}
+
+IniDocument::IniDocument(const QByteArray &bytes)
+    : m_bytes(bytes)
+{
+    const QByteArrayView all(m_bytes);
+    m_bom = all.startsWith(Bom);
+    m_lines.reserve(size_t(all.count('\n') + 1));
+    forEachLine(all, [&](qsizetype start, qsizetype length, bool crlf, bool hasEnd) {
+        const Parsed parsed = parse(all.sliced(start, length));
+        Line line;
+        line.start = qint32(start);
+        line.length = qint32(length);
+        line.end = !hasEnd ? End::None : crlf ? End::CrLf : End::Lf;
+        line.kind = parsed.kind;
+        line.name = qint32(parsed.name);
+        line.nameLength = qint32(parsed.nameLength);
+        if (line.kind == Kind::Damaged)
+            m_damaged = true;
+        else
+            ++m_settingsLines;
+        m_lines.push_back(line);
+    });
+}
+
+std::optional<QString> IniDocument::valueIn(const QByteArray &bytes, QStringView section,
+                                            QStringView key)
+{
+    const QByteArray sectionName = section.toUtf8();
+    const QByteArray keyName = key.toUtf8();
+    const QByteArrayView all(bytes);
+    bool inSection = false;
+    std::optional<QByteArrayView> found;
+    forEachLine(all, [&](qsizetype start, qsizetype length, bool, bool) {
+        const QByteArrayView text = all.sliced(start, length);
+        const Parsed parsed = parse(text);
+        if (parsed.kind == Kind::Section)
+            inSection = text.sliced(parsed.name, parsed.nameLength) == sectionName;
+        else if (parsed.kind == Kind::Key && inSection
+                 && text.sliced(parsed.name, parsed.nameLength) == keyName)
+            found = valueOf(text);
+    });
+    if (!found)
+        return std::nullopt;
+    return IniValue::decode(*found);
+}
+
+IniDocument::Soundness IniDocument::soundnessOf(const QByteArray &bytes)
+{
+    Soundness soundness;
+    bool anyLine = false;
+    bool anySettingsLine = false;
+    const QByteArrayView all(bytes);
+    forEachLine(all, [&](qsizetype start, qsizetype length, bool, bool) {
+        anyLine = true;
+        if (parse(all.sliced(start, length)).kind == Kind::Damaged)
+            soundness.damaged = true;
+        else
+            anySettingsLine = true;
+    });
+    soundness.holdsSettings = !anyLine || anySettingsLine;
+    return soundness;
+}
+
+QByteArrayView IniDocument::text(const Line &line) const
+{
+    return line.changed >= 0 ? QByteArrayView(m_texts[size_t(line.changed)])
+                             : QByteArrayView(m_bytes).sliced(line.start, line.length);
+}
+
+QByteArrayView IniDocument::name(const Line &line) const
+{
+    return text(line).sliced(line.name, line.nameLength);
+}
+
+void IniDocument::setText(Line &line, const QByteArray &text)
+{
+    line.changed = qint32(m_texts.size());
+    m_texts.push_back(text);
+}
+
+template <typename Visit> void IniDocument::forEachIn(QByteArrayView section, Visit visit) const
+{
+    bool in = false;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines[i];
+        if (line.kind == Kind::Section)
+            in = name(line) == section;
+        if (in)
+            visit(qsizetype(i), line);
     }
 }
 
-int IniDocument::sectionIndex(QStringView section) const
+qsizetype IniDocument::lastKeyLine(QByteArrayView section, QByteArrayView key) const
 {
-    const QByteArray name = section.toUtf8();
-    for (size_t i = 0; i < m_sections.size(); ++i) {
-        if (m_sections[i] == name)
-            return int(i);
-    }
-    return -1;
-}
-
-qsizetype IniDocument::lastKeyLine(int section, const QByteArray &key) const
-{
-    for (qsizetype i = qsizetype(m_lines.size()) - 1; i >= 0; --i) {
-        const Line &line = m_lines[size_t(i)];
-        if (line.kind == Kind::Key && line.section == section
-            && QByteArrayView(line.text).sliced(line.name, line.nameLength) == key)
-            return i;
-    }
-    return -1;
+    qsizetype found = -1;
+    forEachIn(section, [&](qsizetype i, const Line &line) {
+        if (line.kind == Kind::Key && name(line) == key)
+            found = i;
+    });
+    return found;
 }
 
 std::optional<QString> IniDocument::value(QStringView section, QStringView key) const
 {
-    const int s = sectionIndex(section);
-    if (s < 0)
-        return std::nullopt;
-    const qsizetype i = lastKeyLine(s, key.toUtf8());
+    const qsizetype i = lastKeyLine(section.toUtf8(), key.toUtf8());
     if (i < 0)
         return std::nullopt;
-    const QByteArrayView text(m_lines[size_t(i)].text);
-    return IniValue::decode(trimmed(text.sliced(text.indexOf('=') + 1)));
+    return IniValue::decode(valueOf(text(m_lines[size_t(i)])));
 }
 
 bool IniDocument::hasSection(QStringView section) const
 {
-    return sectionIndex(section) >= 0;
+    bool found = false;
+    forEachIn(section.toUtf8(), [&](qsizetype, const Line &) { found = true; });
+    return found;
 }
 
 QStringList IniDocument::sections() const
 {
     QStringList names;
+    QSet<QByteArrayView> listed;
     for (const Line &line : m_lines) {
-        if (line.kind != Kind::Section)
+        if (line.kind != Kind::Section || listed.contains(name(line)))
             continue;
-        const QString name = QString::fromUtf8(m_sections[size_t(line.section)]);
-        if (!names.contains(name))
-            names << name;
+        listed.insert(name(line));
+        names << IniValue::text(name(line));
     }
     return names;
 }
 
 QStringList IniDocument::keys(QStringView section) const
 {
-    const int s = sectionIndex(section);
     QStringList names;
-    for (const Line &line : m_lines) {
-        if (line.kind != Kind::Key || line.section != s || s < 0)
-            continue;
-        const QString name =
-            QString::fromUtf8(QByteArrayView(line.text).sliced(line.name, line.nameLength));
-        if (!names.contains(name))
-            names << name;
-    }
+    QSet<QByteArrayView> listed;
+    forEachIn(section.toUtf8(), [&](qsizetype, const Line &line) {
+        if (line.kind != Kind::Key || listed.contains(name(line)))
+            return;
+        listed.insert(name(line));
+        names << IniValue::text(name(line));
+    });
     return names;
 }
 
-QByteArray IniDocument::newLineEnd() const
+IniDocument::End IniDocument::newLineEnd() const
 {
     for (const Line &line : m_lines) {
-        if (!line.end.isEmpty())
+        if (line.end != End::None)
             return line.end;
     }
-    return QByteArrayLiteral("\n");
+    return End::Lf;
 }
 
 void IniDocument::setValue(QStringView section, QStringView key, const QString &value)
 {
-    const QByteArray name = key.toUtf8();
+    const QByteArray sectionName = section.toUtf8();
+    const QByteArray keyName = key.toUtf8();
     const QByteArray encoded = IniValue::encode(value);
-    int s = sectionIndex(section);
-    if (s >= 0) {
-        if (const qsizetype i = lastKeyLine(s, name); i >= 0) {
-            // Keep the key as written and the blanks around "=".
-            Line &line = m_lines[size_t(i)];
-            const qsizetype equals = line.text.indexOf('=');
-            const qsizetype start =
-                equals + 1 + leadingBlanks(QByteArrayView(line.text).sliced(equals + 1));
-            line.text = line.text.first(start) + encoded;
-            return;
-        }
+    // The key's last line, and the section's last key or header.
+    qsizetype keyLine = -1;
+    qsizetype last = -1;
+    forEachIn(sectionName, [&](qsizetype i, const Line &line) {
+        if (line.kind == Kind::Key && name(line) == keyName)
+            keyLine = i;
+        if (line.kind == Kind::Key || line.kind == Kind::Section)
+            last = i;
+    });
+    if (keyLine >= 0) {
+        // Keep the key as written and the blanks around "=".
+        Line &line = m_lines[size_t(keyLine)];
+        const QByteArrayView old = text(line);
+        const qsizetype equals = old.indexOf('=');
+        const qsizetype start = equals + 1 + leadingBlanks(old.sliced(equals + 1));
+        setText(line, old.first(start).toByteArray() + encoded);
+        return;
     }
-    const QByteArray end = newLineEnd();
+    const End end = newLineEnd();
     Line added;
-    added.text = name + '=' + encoded;
+    setText(added, keyName + '=' + encoded);
     added.end = end;
     added.kind = Kind::Key;
-    added.nameLength = name.size();
-    if (s >= 0) {
-        // After the last key of the section's last header (or the header).
-        qsizetype at = -1;
-        for (qsizetype i = qsizetype(m_lines.size()) - 1; i >= 0; --i) {
-            const Line &line = m_lines[size_t(i)];
-            if (line.section != s)
-                continue;
-            if (line.kind == Kind::Key || line.kind == Kind::Section) {
-                at = i;
-                break;
-            }
-        }
-        if (m_lines[size_t(at)].end.isEmpty())
-            m_lines[size_t(at)].end = end;
-        added.section = s;
-        m_lines.insert(m_lines.begin() + at + 1, std::move(added));
+    added.nameLength = qint32(keyName.size());
+    ++m_settingsLines;
+    if (last >= 0) {
+        if (m_lines[size_t(last)].end == End::None)
+            m_lines[size_t(last)].end = end;
+        m_lines.insert(m_lines.begin() + last + 1, added);
         return;
     }
     if (!m_lines.empty()) {
-        if (m_lines.back().end.isEmpty())
+        if (m_lines.back().end == End::None)
             m_lines.back().end = end;
         const bool contentAbove = std::any_of(m_lines.begin(), m_lines.end(), [](const Line &l) {
             return l.kind != Kind::Blank && l.kind != Kind::Damaged;
         });
         if (contentAbove && m_lines.back().kind != Kind::Blank) {
             Line blank;
+            setText(blank, {});
             blank.end = end;
-            blank.section = m_lines.back().section;
-            m_lines.push_back(std::move(blank));
+            m_lines.push_back(blank);
+            ++m_settingsLines;
         }
     }
-    m_sections.push_back(section.toUtf8());
-    s = int(m_sections.size()) - 1;
     Line header;
-    header.text = '[' + m_sections.back() + ']';
+    setText(header, '[' + sectionName + ']');
     header.end = end;
     header.kind = Kind::Section;
-    header.section = s;
     header.name = 1;
-    header.nameLength = m_sections.back().size();
-    m_lines.push_back(std::move(header));
-    added.section = s;
-    m_lines.push_back(std::move(added));
+    header.nameLength = qint32(sectionName.size());
+    m_lines.push_back(header);
+    m_lines.push_back(added);
+    ++m_settingsLines;
 }
 
 bool IniDocument::removeSection(QStringView section)
 {
-    const int s = sectionIndex(section);
-    if (s < 0)
+    std::vector<bool> going(m_lines.size());
+    bool found = false;
+    forEachIn(section.toUtf8(), [&](qsizetype i, const Line &line) {
+        found = true;
+        going[size_t(i)] = line.kind != Kind::Comment;
+    });
+    if (!found)
         return false;
-    std::erase_if(
-        m_lines, [s](const Line &line) { return line.section == s && line.kind != Kind::Comment; });
-    // The section's name stays known but empty: a later write adds a new
-    // header at the end.
-    m_sections[size_t(s)] = QByteArray("\n"); // a name no header can have
+    size_t kept = 0;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (!going[i])
+            m_lines[kept++] = m_lines[i];
+        else if (m_lines[i].kind != Kind::Damaged)
+            --m_settingsLines;
+    }
+    m_lines.resize(kept);
     return true;
 }
 
 QByteArray IniDocument::toBytes() const
 {
-    qsizetype size = m_bom.size();
+    const QByteArrayView all(m_bytes);
+    qsizetype size = Bom.size() * 2;
     for (const Line &line : m_lines)
-        size += line.text.size() + line.end.size();
+        size += text(line).size() + 2;
     QByteArray bytes;
     bytes.reserve(size);
-    bytes += m_bom;
+    if (m_bom)
+        bytes += Bom;
+    // Lines that stand in the file as read, one after the other, are
+    // copied as one piece.
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    auto flush = [&] {
+        bytes += all.sliced(runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
     for (const Line &line : m_lines) {
         if (line.kind == Kind::Damaged)
             continue;
-        bytes += line.text;
-        bytes += line.end;
+        const QByteArrayView lineText = text(line);
+        if (bytes.isEmpty() && runEnd == runStart && lineText.startsWith(Bom))
+            bytes += Bom; // else the line's own U+FEFF would read as a mark
+        const QByteArrayView end =
+            line.end == End::None ? QByteArrayView() : endText(line.end == End::CrLf);
+        if (line.changed < 0 && all.sliced(line.start + line.length).startsWith(end)) {
+            if (runEnd != line.start) {
+                flush();
+                runStart = line.start;
+            }
+            runEnd = line.start + line.length + end.size();
+            continue;
+        }
+        flush();
+        bytes += lineText;
+        bytes += end;
     }
+    flush();
     return bytes;
 }

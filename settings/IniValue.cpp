@@ -1,5 +1,7 @@
 #include "settings/IniValue.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 bool isQuoted(QByteArrayView raw)
@@ -75,17 +77,21 @@ bool needsQuotes(const QString &value)
 
 namespace IniValue {
 
+QString text(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
 QString decode(QByteArrayView raw)
 {
     if (!isQuoted(raw))
-        return QString::fromUtf8(raw);
+        return text(raw);
     const QByteArrayView inner = raw.sliced(1, raw.size() - 2);
     QString result;
     result.reserve(inner.size());
     qsizetype plain = 0; // start of the run of bytes not yet decoded
-    auto flush = [&](qsizetype end) {
-        result += QString::fromUtf8(inner.sliced(plain, end - plain));
-    };
+    auto flush = [&](qsizetype end) { result += text(inner.sliced(plain, end - plain)); };
     for (qsizetype i = 0; i < inner.size(); ++i) {
         if (inner[i] != '\\' || i + 1 == inner.size())
             continue;

@@ -16,6 +16,10 @@
 namespace IniValue {
 
 QString decode(QByteArrayView raw);
+// UTF-8 text as it is: a U+FEFF at its start stays (QString::fromUtf8 would
+// take it for a byte-order mark and drop it; only the file's first bytes
+// are one).
+QString text(QByteArrayView utf8);
 QByteArray encode(const QString &value);
 
 } // namespace IniValue

@@ -5,10 +5,13 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -92,38 +95,85 @@ qint64 readFull(int fd, char *data, qint64 size)
 }
 
 // The file a path finally names, following symlinks (also a dangling one:
-// writing through it creates its target).
-QString target(const QString &path)
+// writing through it creates its target), and whether it may be followed:
+// each link on the way belongs to the user running the program, or to the
+// owner of the file at the end. A dangling link must be the user's own.
+struct Resolved {
+    QString file;
+    bool trusted = true;
+    QString link;        // the first link that may not be followed
+    uid_t linkOwner = 0; // and its owner
+};
+
+Resolved resolve(const QString &path)
 {
-    QString current = path;
+    struct Link {
+        QString path;
+        uid_t owner;
+    };
+    std::vector<Link> links;
+    Resolved resolved;
+    resolved.file = path;
+    struct stat st {};
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(native(current).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
+        if (::lstat(native(resolved.file).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            break;
+        links.push_back({resolved.file, st.st_uid});
         char link[4096];
-        const ssize_t n = ::readlink(native(current).constData(), link, sizeof link - 1);
+        const ssize_t n = ::readlink(native(resolved.file).constData(), link, sizeof link - 1);
         if (n <= 0)
-            return current;
+            break;
         const QString next = QFile::decodeName(QByteArray(link, n));
-        current = QDir::isAbsolutePath(next)
-                      ? next
-                      : QDir::cleanPath(QFileInfo(current).absolutePath() + u'/' + next);
+        resolved.file =
+            QDir::isAbsolutePath(next)
+                ? next
+                : QDir::cleanPath(QFileInfo(resolved.file).absolutePath() + u'/' + next);
     }
-    return current;
+    if (links.empty())
+        return resolved;
+    const bool atAFile = ::lstat(native(resolved.file).constData(), &st) == 0;
+    const uid_t me = ::geteuid();
+    for (const Link &link : links) {
+        if (link.owner == me || (atAFile && link.owner == st.st_uid))
+            continue;
+        resolved.trusted = false;
+        resolved.link = link.path;
+        resolved.linkOwner = link.owner;
+        break;
+    }
+    return resolved;
 }
 
-// Opens |path| for reading without blocking; the descriptor of a regular
-// file, or -1 with |contents| saying why not.
+QString untrusted(const Resolved &resolved)
+{
+    return QStringLiteral("シンボリックリンク %1 はほかのユーザー（UID %2）のもので、"
+                          "リンク先 %3 の持ち主でもないため、たどりません")
+        .arg(resolved.link)
+        .arg(resolved.linkOwner)
+        .arg(resolved.file);
+}
+
+// Opens the file |path| leads to for reading without blocking; the
+// descriptor of a regular file, or -1 with |contents| saying why not.
 int openRegular(const QString &path, RegularFile::Contents &contents, struct stat &st)
 {
     using Outcome = RegularFile::Contents::Outcome;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const Resolved resolved = resolve(path);
+    if (!resolved.trusted) {
+        contents.outcome = Outcome::Untrusted;
+        contents.problem = untrusted(resolved);
+        return -1;
+    }
+    // No link is followed past the ones looked at.
+    const int fd = ::open(native(resolved.file).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
         struct stat what {};
         if (error == ENOENT || error == ENOTDIR) {
             contents.outcome = Outcome::Missing;
-        } else if (::stat(native(path).constData(), &what) == 0 && !S_ISREG(what.st_mode)) {
+        } else if (::lstat(native(resolved.file).constData(), &what) == 0
+                   && !S_ISREG(what.st_mode)) {
             contents.outcome = Outcome::NotRegular; // a socket cannot be opened at all
             contents.problem = notRegular(what.st_mode);
         } else {
@@ -140,6 +190,21 @@ int openRegular(const QString &path, RegularFile::Contents &contents, struct sta
         return -1;
     }
     return fd;
+}
+
+// A name beside |path| for a file that keeps it as it was:
+// <path>.damaged-<date>-<time>, then -2, -3, ... when taken; |take| tries
+// one and says whether the name was taken (EEXIST) rather than used or
+// failed.
+template <typename Take> QString besideName(const QString &path, Take take)
+{
+    const QString base = path + QStringLiteral(".damaged-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? base : base + u'-' + QString::number(n);
+        if (!take(name))
+            return name;
+    }
 }
 
 bool sameContents(int fd, qint64 size, const QString &other)
@@ -190,6 +255,8 @@ Contents read(const QString &path)
     if (fd.fd < 0)
         return contents;
     contents.mode = st.st_mode & 07777;
+    contents.owner = st.st_uid;
+    contents.group = st.st_gid;
     if (st.st_size > MaxBytes) {
         contents.outcome = Contents::Outcome::TooLarge;
         contents.problem = QStringLiteral("大きすぎます（%1 バイト。設定ファイルは 1 MiB まで）")
@@ -222,31 +289,55 @@ Contents read(const QString &path)
 
 QString temporaryName(const QString &path)
 {
-    return target(path) + QStringLiteral(".tmp");
+    return resolve(path).file + QStringLiteral(".tmp");
 }
 
-bool replace(const QString &path, const QByteArray &bytes, std::optional<unsigned> mode,
-             QString *problem)
+bool replace(const QString &path, const QByteArray &bytes, const Contents &before, bool goneFails,
+             QString *problem, int *error)
 {
-    const QString file = target(path);
-    const QString temporary = temporaryName(path);
-    auto fail = [&](int error) {
-        *problem = QStringLiteral("書き込めません（%1）").arg(reason(error));
+    const Resolved resolved = resolve(path);
+    const QString file = resolved.file;
+    const QString temporary = file + QStringLiteral(".tmp");
+    auto fail = [&](int code) {
+        *error = code;
+        *problem = QStringLiteral("書き込めません（%1）").arg(reason(code));
         ::unlink(native(temporary).constData());
         return false;
     };
+    if (!resolved.trusted) {
+        *error = EPERM;
+        *problem = untrusted(resolved);
+        return false;
+    }
+    const bool keep =
+        before.outcome == Contents::Outcome::Ok || before.outcome == Contents::Outcome::TooLarge;
     // A file the user made read-only stays as it is, though the folder
-    // would let us replace it.
-    if (mode && ::euidaccess(native(file).constData(), W_OK) != 0)
+    // would let us replace it; one that has gone meanwhile is no file to
+    // replace.
+    if (before.outcome == Contents::Outcome::Ok && ::euidaccess(native(file).constData(), W_OK) != 0
+        && (errno != ENOENT || goneFails))
         return fail(errno);
     // A temporary file left by a process killed while writing.
     ::unlink(native(temporary).constData());
     const Fd fd(::open(native(temporary).constData(),
                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                       mode ? (*mode & 0777) : 0666));
+                       keep ? (before.mode & 0777) : 0666));
     if (fd.fd < 0)
         return fail(errno);
-    if (mode && ::fchmod(fd.fd, *mode) != 0)
+    // The file keeps its owner: root writing a user's file leaves it the
+    // user's.
+    struct stat st {};
+    if (keep && ::fstat(fd.fd, &st) == 0 && (st.st_uid != before.owner || st.st_gid != before.group)
+        && ::fchown(fd.fd, before.owner, before.group) != 0) {
+        *error = errno;
+        *problem = QStringLiteral("書き込むと持ち主（UID %1、GID %2）が変わってしまうため、"
+                                  "書き込みません")
+                       .arg(before.owner)
+                       .arg(before.group);
+        ::unlink(native(temporary).constData());
+        return false;
+    }
+    if (keep && ::fchmod(fd.fd, before.mode) != 0)
         return fail(errno);
     if (!writeAll(fd.fd, bytes.constData(), bytes.size()) || ::fsync(fd.fd) != 0)
         return fail(errno);
@@ -272,19 +363,20 @@ QString keepCopy(const QString &path)
             return folder.filePath(name);
     }
 
-    const QString base = folder.filePath(
-        prefix + u'-' + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     const unsigned mode = st.st_mode & 07777;
-    for (int n = 1;; ++n) {
-        const QString name = n == 1 ? base : base + u'-' + QString::number(n);
+    bool made = false;
+    const QString name = besideName(folder.filePath(info.fileName()), [&](const QString &n) {
         // Created with no more rights than the original has, then given
-        // exactly its mode before anything is written into it.
-        const Fd copy(::open(native(name).constData(),
+        // exactly its mode (and owner, for root) before anything is
+        // written into it.
+        const Fd copy(::open(native(n).constData(),
                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 0777));
-        if (copy.fd < 0 && errno == EEXIST)
-            continue;
         if (copy.fd < 0)
-            return {};
+            return errno == EEXIST;
+        if (::geteuid() == 0 && ::fchown(copy.fd, st.st_uid, st.st_gid) != 0) {
+            ::unlink(native(n).constData());
+            return false;
+        }
         bool whole = ::fchmod(copy.fd, mode) == 0 && ::lseek(source.fd, 0, SEEK_SET) == 0;
         QByteArray buffer(Chunk, Qt::Uninitialized);
         while (whole) {
@@ -294,12 +386,38 @@ QString keepCopy(const QString &path)
                 break;
         }
         whole = whole && ::fsync(copy.fd) == 0;
-        if (!whole) {
-            ::unlink(native(name).constData()); // a copy that is not whole is no copy
-            return {};
-        }
-        return name;
+        if (!whole)
+            ::unlink(native(n).constData()); // a copy that is not whole is no copy
+        made = whole;
+        return false;
+    });
+    return made ? name : QString();
+}
+
+QString moveAside(const QString &path, int *error)
+{
+    const Resolved resolved = resolve(path);
+    if (!resolved.trusted) {
+        *error = EPERM;
+        return {};
     }
+    const QByteArray from = native(resolved.file);
+    bool moved = false;
+    *error = 0;
+    // Beside the store's own name, where the user looks for it.
+    const QString name = besideName(QFileInfo(path).absoluteFilePath(), [&](const QString &n) {
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, native(n).constData(),
+                        RENAME_NOREPLACE)
+            == 0) {
+            moved = true;
+            return false;
+        }
+        if (errno == EEXIST)
+            return true;
+        *error = errno;
+        return false;
+    });
+    return moved ? name : QString();
 }
 
 } // namespace RegularFile

@@ -23,6 +23,18 @@ bool isDamaged(const RegularFile::Contents &contents, const IniDocument &documen
            || (contents.outcome == Outcome::Ok && document.isDamaged());
 }
 
+bool isDamaged(const RegularFile::Contents &contents)
+{
+    return contents.outcome == Outcome::TooLarge
+           || (contents.outcome == Outcome::Ok && IniDocument::soundnessOf(contents.bytes).damaged);
+}
+
+QString notSettings()
+{
+    return QStringLiteral("設定ファイルではありません（設定として読める行が一行もありません）。"
+                          "書き換えません");
+}
+
 IniDocument documentOf(const RegularFile::Contents &contents)
 {
     return contents.outcome == Outcome::Ok ? IniDocument(contents.bytes) : IniDocument();
@@ -50,7 +62,7 @@ QString SettingsStore::readSetting(const QString &application, const QString &se
     const RegularFile::Contents contents = RegularFile::read(location(application));
     if (contents.outcome != Outcome::Ok)
         return defaultValue;
-    return IniDocument(contents.bytes).value(section, key).value_or(defaultValue);
+    return IniDocument::valueIn(contents.bytes, section, key).value_or(defaultValue);
 }
 
 // Runs |edit| on the file as it is now, with no other change in between, and
@@ -71,13 +83,31 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
                               .arg(StoreLock::lockFileOf(file), RegularFile::reason(lock.error()));
         return reported(Status::AccessError, file);
     }
+    // An editor that saves by renaming can take the file away between our
+    // read and our write, though we hold the lock: then it is read again,
+    // and if it has gone again by the second write, written anew.
+    int error = 0;
+    const Status status = changeOnce(file, edit, true, &error);
+    if (status == Status::AccessError && error == ENOENT)
+        return changeOnce(file, edit, false, &error);
+    return status;
+}
 
+template <typename Edit>
+SettingsStore::Status SettingsStore::changeOnce(const QString &file, Edit &edit, bool mayRetry,
+                                                int *error)
+{
     const RegularFile::Contents contents = RegularFile::read(file);
-    if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Unreadable) {
+    if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Untrusted
+        || contents.outcome == Outcome::Unreadable) {
         m_problem = contents.problem;
         return reported(Status::AccessError, file);
     }
     IniDocument document = documentOf(contents);
+    if (!document.holdsSettings()) {
+        m_problem = notSettings();
+        return reported(Status::AccessError, file);
+    }
     const bool damaged = isDamaged(contents, document);
     const Status edited = edit(document);
     // A file too large to be read holds nothing a change could keep: it
@@ -88,8 +118,24 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
     const QByteArray bytes = document.toBytes();
     if (contents.outcome == Outcome::Ok && bytes == contents.bytes)
         return edited; // the file holds it already
+    if (bytes.size() > RegularFile::MaxBytes) {
+        m_problem = QStringLiteral("変更すると設定ファイルが %1 バイトになり、"
+                                   "上限の 1 MiB（%2 バイト）を超えるため、変更しません")
+                        .arg(bytes.size())
+                        .arg(RegularFile::MaxBytes);
+        return reported(Status::AccessError, file);
+    }
     QString copy;
-    if (damaged) {
+    if (contents.outcome == Outcome::TooLarge) {
+        // Too large to copy at every change: moved aside whole, once.
+        int moveError = 0;
+        copy = RegularFile::moveAside(file, &moveError);
+        if (copy.isEmpty()) {
+            m_problem = QStringLiteral("大きすぎる設定ファイルを別の名前に移せません（%1）")
+                            .arg(RegularFile::reason(moveError));
+            return reported(Status::AccessError, file);
+        }
+    } else if (damaged) {
         copy = RegularFile::keepCopy(file);
         if (copy.isEmpty()) {
             m_problem = QStringLiteral("壊れた設定ファイルの控えを残せません"
@@ -97,12 +143,14 @@ SettingsStore::Status SettingsStore::change(const QString &application, Edit edi
             return reported(Status::AccessError, file);
         }
     }
-    const std::optional<unsigned> mode =
-        contents.outcome == Outcome::Missing ? std::nullopt : std::optional(contents.mode);
-    if (!RegularFile::replace(file, bytes, mode, &m_problem))
+    if (!RegularFile::replace(file, bytes, contents, mayRetry, &m_problem, error)) {
+        if (*error == ENOENT && mayRetry)
+            return Status::AccessError; // gone meanwhile: the caller reads it again
         return reported(Status::AccessError, file);
+    }
     if (!copy.isEmpty()) {
         m_damagedCopy = copy;
+        m_damagedWasMoved = contents.outcome == Outcome::TooLarge;
         if (m_damageHandler)
             m_damageHandler(file, copy);
     }
@@ -199,21 +247,40 @@ SettingsStore::Status SettingsStore::check(const QString &application) const
     RegularFile::Contents contents = RegularFile::read(file);
     if (contents.outcome == Outcome::Missing)
         return Status::Ok;
-    if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Unreadable) {
+    if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Untrusted
+        || contents.outcome == Outcome::Unreadable) {
         m_problem = contents.problem;
         return Status::AccessError;
     }
-    if (!isDamaged(contents, documentOf(contents)))
+    const IniDocument::Soundness soundness = contents.outcome == Outcome::Ok
+                                                 ? IniDocument::soundnessOf(contents.bytes)
+                                                 : IniDocument::Soundness{};
+    if (!soundness.holdsSettings) {
+        m_problem = notSettings();
+        return Status::AccessError;
+    }
+    if (contents.outcome != Outcome::TooLarge && !soundness.damaged)
         return Status::Ok;
-    // Damaged: look again under the lock, and keep the copy.
+    // Damaged: look again under the lock, and keep the file as it was.
     const StoreLock lock(file);
     contents = RegularFile::read(file);
-    if (!isDamaged(contents, documentOf(contents)))
+    if (!isDamaged(contents))
         return Status::Ok; // rewritten by another process in the meantime
-    m_problem = contents.outcome == Outcome::TooLarge
-                    ? contents.problem
-                    : QStringLiteral("設定として読み取れない行があります");
-    if (const QString copy = RegularFile::keepCopy(file); !copy.isEmpty())
+    if (contents.outcome == Outcome::TooLarge) {
+        // Nothing of it is read, and it is not copied (it may be of any
+        // size): it is moved aside whole, and the store starts afresh.
+        m_problem = contents.problem;
+        int error = 0;
+        if (const QString moved = RegularFile::moveAside(file, &error); !moved.isEmpty()) {
+            m_damagedCopy = moved;
+            m_damagedWasMoved = true;
+        }
+        return Status::FormatError;
+    }
+    m_problem = QStringLiteral("設定として読み取れない行があります");
+    if (const QString copy = RegularFile::keepCopy(file); !copy.isEmpty()) {
         m_damagedCopy = copy;
+        m_damagedWasMoved = false;
+    }
     return Status::FormatError;
 }

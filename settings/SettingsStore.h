@@ -25,10 +25,15 @@ class IniDocument;
 // change and a reader never sees half a file.
 //
 // Only a regular file of at most 1 MiB is read. Something else at the
-// store's place (a FIFO, a device, a folder) is refused at once; a larger
-// file, or one with lines that are not settings, counts as damaged: before
-// the first write over it, it is copied as it is to a file beside it (see
-// RegularFile::keepCopy), and the user can be told where.
+// store's place (a FIFO, a device, a folder, a link another user planted,
+// see RegularFile) is refused at once, and so is a file of which no line
+// reads as a settings line: it is some other file, never written over. A
+// file with some lines that are not settings counts as damaged: before the
+// first write over it, it is copied as it is to a file beside it (see
+// RegularFile::keepCopy), and the user can be told where. A larger file is
+// moved aside whole instead (RegularFile::moveAside), once, and the store
+// starts afresh. A change that would make the file larger than 1 MiB is
+// not made.
 class SettingsStore {
 public:
     enum class Status {
@@ -81,30 +86,37 @@ public:
     void setFailureHandler(FailureHandler handler);
 
     // Called when a write or a delete found a damaged file and kept a copy
-    // of it at |copy| before writing over it.
+    // of it at |copy| before writing over it (or moved it there whole, when
+    // it was too large).
     using DamageHandler = std::function<void(const QString &location, const QString &copy)>;
     void setDamageHandler(DamageHandler handler);
 
     // Whether the store of |application| can be read and is sound as it is
     // now. When it is damaged (FormatError) a copy of it is kept at once,
-    // see damagedCopy().
+    // or a file too large is moved aside; see damagedCopy().
     Status check(const QString &application = Keys::Application) const;
     // Where the store of |application| lives, for messages to the user.
     QString location(const QString &application = Keys::Application) const;
-    // Where this object last kept a copy of a damaged file; empty when it
+    // Where this object last kept a damaged file; empty when it
     // never had to.
     QString damagedCopy() const { return m_damagedCopy; }
+    // Whether that is the damaged file itself, moved aside because it was
+    // too large to copy, rather than a copy.
+    bool damagedWasMoved() const { return m_damagedWasMoved; }
     // What was wrong the last time the store could not be read or written,
     // in words for the user ("通常のファイルではありません（名前付きパイプ）").
     QString problem() const { return m_problem; }
 
 private:
     template <typename Edit> Status change(const QString &application, Edit edit);
+    template <typename Edit>
+    Status changeOnce(const QString &file, Edit &edit, bool mayRetry, int *error);
     Status reported(Status status, const QString &location) const;
 
     QString m_folder;
     FailureHandler m_failureHandler;
     DamageHandler m_damageHandler;
     mutable QString m_damagedCopy;
+    mutable bool m_damagedWasMoved = false;
     mutable QString m_problem;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -107,10 +108,26 @@ bool StoreLock::acquire()
     unlock(m_fd, GuardAt);
     if (!queued) {
         unlock(m_fd, TicketBase + ticket);
-        return waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
+        return waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); }) && lockWhole(deadline);
     }
     const bool mine = waitFor(deadline, [&] { return !heldByOthers(m_fd, TicketBase, ticket); })
                       && waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
     unlock(m_fd, TicketBase + ticket);
-    return mine;
+    return mine && lockWhole(deadline);
+}
+
+// A script that locks the file with flock(1) takes a lock of another kind,
+// which the kernel keeps apart from ours: the store is ours only once we
+// hold that kind too. Taken last, by one of us at a time, so that we never
+// wait for it while holding a turn others wait for.
+bool StoreLock::lockWhole(const QDeadlineTimer &deadline)
+{
+    return waitFor(deadline, [this] {
+        for (;;) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+                return true;
+            if (errno != EINTR)
+                return false;
+        }
+    });
 }

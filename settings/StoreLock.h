@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDeadlineTimer;
+
 // Keeps the programs that share one store from changing it at the same time.
 //
 // Every change of the store (read, modify, write back) runs while this lock
@@ -9,10 +11,14 @@
 // replaced meanwhile. Readers do not take it: the file is always replaced as
 // a whole.
 //
-// The locks are the kernel's own (open file description locks) on
-// <store>.lock, a file that is created once and never removed. The kernel
-// drops them when their holder ends in whatever way, so a killed process
-// never leaves a lock behind and nobody waits for one to go stale.
+// The locks are the kernel's own on <store>.lock, a file that is created
+// once and never removed: open file description locks (fcntl) for the turns
+// and the store, and then a flock of the whole file as well. The two kinds
+// are apart on Linux, and a script takes one or the other: `flock
+// Hoskel.conf.lock ...` and a whole-file fcntl (or lockf) lock each keep our
+// programs out, and ours keep either out. The kernel drops them when their
+// holder ends in whatever way, so a killed process never leaves a lock
+// behind and nobody waits for one to go stale.
 //
 // Turns are taken in order of arrival: each waiter draws a ticket (a counter
 // in the lock file, changed under a short lock of its own) and holds a lock
@@ -44,6 +50,7 @@ public:
 
 private:
     bool acquire();
+    bool lockWhole(const QDeadlineTimer &deadline);
 
     int m_fd = -1;
     bool m_locked = false;

@@ -216,6 +216,64 @@ private slots:
                  qPrintable(r.out));
     }
 
+    // A symlink at the entry's place (planted, or left by a tool) is
+    // replaced or removed itself: nothing is written where it leads, and
+    // nothing outside the autostart folder changes.
+    void autostartOverALink_data()
+    {
+        QTest::addColumn<bool>("targetExists"); // the link leads to a file, or nowhere
+        QTest::addColumn<QString>("onOrOff");
+        QTest::newRow("on, link to a private file") << true << "on";
+        QTest::newRow("on, dangling link") << false << "on";
+        QTest::newRow("off, link to a private file") << true << "off";
+        QTest::newRow("off, dangling link") << false << "off";
+    }
+    void autostartOverALink()
+    {
+        QFETCH(bool, targetExists);
+        QFETCH(QString, onOrOff);
+        const QByteArray entry("[Desktop Entry]\nType=Application\nName=Clock\nExec=Zantor\n");
+        installEntry(entry);
+        const QString outside = m_home.filePath(QStringLiteral("outside"));
+        QVERIFY(QDir().mkpath(outside));
+        const QString secret = outside + QStringLiteral("/secret");
+        if (targetExists) {
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("mine\n");
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        }
+        QVERIFY(QDir().mkpath(config() + QStringLiteral("/autostart")));
+        QVERIFY(QFile::link(secret, autostartEntry()));
+
+        const Run r = run(QStringLiteral(ZANTOR_PATH), {"--autostart", onOrOff});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(QLatin1String("the link ") + autostartEntry()), qPrintable(r.out));
+        const QFileInfo after(autostartEntry());
+        QVERIFY(!after.isSymLink());
+        if (onOrOff == u"on") {
+            QCOMPARE(read(autostartEntry()), entry);
+        } else {
+            QVERIFY(!after.exists());
+        }
+        // Outside the folder, all is as it was.
+        if (targetExists) {
+            QCOMPARE(read(secret), QByteArray("mine\n"));
+            const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                              | QFile::ReadOther | QFile::WriteOther
+                                              | QFile::ExeOther;
+            QCOMPARE(QFile::permissions(secret) & others, QFile::Permissions());
+        } else {
+            QVERIFY(!QFileInfo::exists(secret));
+        }
+        QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 targetExists ? QStringList{"secret"} : QStringList{});
+        QCOMPARE(QDir(config() + QStringLiteral("/autostart"))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 onOrOff == u"on" ? QStringList{"org.velmora.Zantor.desktop"} : QStringList{});
+    }
+
     // Nothing installed to copy: an error, and no half-made entry.
     void autostartWithoutInstalledEntry()
     {

@@ -124,8 +124,9 @@ private slots:
 void StoreAsFoundTest::start_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("told");  // "box" at the start, "stderr" on the way out, or ""
-    QTest::addColumn<QString>("after"); // "untouched", "copy kept", "only the place"
+    QTest::addColumn<QString>("told"); // "box" at the start, "stderr" on the way out, or ""
+    // "untouched", "moved aside" (renamed, not copied), "only the place"
+    QTest::addColumn<QString>("after");
 
     QTest::newRow("FIFO") << "fifo"
                           << "box"
@@ -135,10 +136,10 @@ void StoreAsFoundTest::start_data()
                                        << "untouched";
     QTest::newRow("20 MB store") << "20 MB"
                                  << "box"
-                                 << "copy kept";
+                                 << "moved aside";
     QTest::newRow("one byte over 1 MiB") << "1 MiB + 1"
                                          << "box"
-                                         << "copy kept";
+                                         << "moved aside";
     QTest::newRow("exactly 1 MiB") << "1 MiB"
                                    << ""
                                    << "untouched";
@@ -200,6 +201,8 @@ void StoreAsFoundTest::start()
     }
     const QByteArray before = contents(file);
     const QFileInfo beforeInfo(file);
+    struct stat beforeStat {};
+    ::lstat(QFile::encodeName(file).constData(), &beforeStat);
 
     QProcess clock;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -246,18 +249,24 @@ void StoreAsFoundTest::start()
         QVERIFY2(errors.count("設定を保存できません") == 1, errors.constData());
 
     const QFileInfo afterInfo(file);
-    QCOMPARE(afterInfo.isSymLink(), beforeInfo.isSymLink());
-    QCOMPARE(afterInfo.isFile(), beforeInfo.isFile());
     QStringList copies = QDir(config).entryList({QStringLiteral("Hoskel.conf.damaged-*")},
                                                 QDir::Files | QDir::Hidden);
+    if (after == u"moved aside") {
+        // The very file, under a new name; nothing written since, so the
+        // store is not there until the first change.
+        QCOMPARE(copies.size(), 1);
+        struct stat moved {};
+        QCOMPARE(::lstat(QFile::encodeName(config + u'/' + copies[0]).constData(), &moved), 0);
+        QCOMPARE(moved.st_ino, beforeStat.st_ino);
+        QCOMPARE(moved.st_size, beforeStat.st_size);
+        QVERIFY(!afterInfo.exists());
+        return;
+    }
+    QCOMPARE(afterInfo.isSymLink(), beforeInfo.isSymLink());
+    QCOMPARE(afterInfo.isFile(), beforeInfo.isFile());
     if (after == u"untouched") {
         QCOMPARE(contents(file), before);
         QCOMPARE(copies, QStringList{});
-    } else if (after == u"copy kept") {
-        QCOMPARE(copies.size(), 1);
-        QVERIFY(contents(config + u'/' + copies[0]) == before);
-        // Nothing written since: the file stays for the first write to replace.
-        QVERIFY(contents(file) == before);
     } else {
         QVERIFY2(onlyThePlaceChanged(before, contents(file)), contents(file).constData());
         QCOMPARE(copies, QStringList{});

@@ -283,6 +283,15 @@ private slots:
         QTest::newRow("non-ASCII")
             << QStringLiteral("/音/時報.wav") << QStringLiteral("/音/時報.wav").toUtf8() << same
             << QStringLiteral("/音/時報.wav").toUtf8();
+        QTest::newRow("leading U+FEFF") << QStringLiteral("\uFEFFchime.wav")
+                                        << QByteArray("\xef\xbb\xbf"
+                                                      "chime.wav")
+                                        << same
+                                        << QByteArray("\xef\xbb\xbf"
+                                                      "chime.wav");
+        QTest::newRow("U+FEFF after an escape")
+            << QStringLiteral("\\\uFEFF") << QByteArray("\"\\\\\xef\xbb\xbf\"") << same
+            << QByteArray("\"\\\\\xef\xbb\xbf\"");
         QTest::newRow("empty") << "" << QByteArray() << same << QByteArray();
         QTest::newRow("number") << "-300" << QByteArray("-300") << same << QByteArray("-300");
     }
@@ -483,6 +492,212 @@ private slots:
         }
     }
 
+    // A symlink at the store's place is followed only where the kernel's
+    // rule for links in shared folders would follow it: the link is the
+    // user's own, or its owner owns what it leads to. Root is not led into
+    // writing over a file of the system's or another user's, and a file it
+    // writes through keeps its owner and mode.
+    void linksOfOthers_data()
+    {
+        QTest::addColumn<QString>("chain"); // owners: link, ..., file; "me", "other" or "none"
+        QTest::addColumn<bool>("followed");
+
+        QTest::newRow("no link, another user's file") << "other" << true;
+        QTest::newRow("my link to my file") << "me me" << true;
+        QTest::newRow("my link to another user's file") << "me other" << true;
+        QTest::newRow("another user's link to their file") << "other other" << true;
+        QTest::newRow("another user's link to my file") << "other me" << false;
+        QTest::newRow("another user's dangling link") << "other none" << false;
+        QTest::newRow("my link to another user's link to my file") << "me other me" << false;
+    }
+    void linksOfOthers()
+    {
+        QFETCH(QString, chain);
+        QFETCH(bool, followed);
+        const QStringList owners = chain.split(u' ');
+        if (owners.contains(u"other") && ::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const uid_t other = 4242; // no such user needed: root can chown to any number
+        auto ownerOf = [&](const QString &who) { return who == u"me" ? ::geteuid() : other; };
+        TempStore t;
+        // The file in a folder of its own, as /etc or another user's home.
+        const QString elsewhere = t.dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkdir(elsewhere));
+        const QString real = elsewhere + QStringLiteral("/file");
+        const QByteArray before = "[Zantor]\nSize=1\n";
+        if (owners.last() != u"none") {
+            writeFile(real, before);
+            QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+            QCOMPARE(::chown(QFile::encodeName(real).constData(), ownerOf(owners.last()), 4343), 0);
+        }
+        // The links, from the store's place on, each to the next.
+        QString next = real;
+        for (qsizetype i = owners.size() - 2; i >= 0; --i) {
+            const QString link = i == 0 ? t.file() : elsewhere + QStringLiteral("/link%1").arg(i);
+            QVERIFY(QFile::link(next, link));
+            QCOMPARE(::lchown(QFile::encodeName(link).constData(), ownerOf(owners[i]), gid_t(-1)),
+                     0);
+            next = link;
+        }
+        if (owners.size() == 1)
+            QVERIFY(QFile::rename(real, t.file()));
+        const QString file = owners.size() == 1 ? t.file() : real;
+
+        QCOMPARE(t.store.read(Keys::Size), followed ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(t.store.check(),
+                 followed ? SettingsStore::Status::Ok : SettingsStore::Status::AccessError);
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0),
+                 followed ? SettingsStore::Status::Ok : SettingsStore::Status::AccessError);
+        struct stat st {};
+        const bool exists = ::stat(QFile::encodeName(file).constData(), &st) == 0;
+        if (followed) {
+            QCOMPARE(contents(file), QByteArray("[Zantor]\nSize=0\n"));
+            QCOMPARE(st.st_uid, ownerOf(owners.last()));
+            QCOMPARE(st.st_gid, gid_t(4343));
+            QCOMPARE(st.st_mode & 07777, 0640u);
+        } else {
+            QVERIFY2(t.store.problem().contains(u"ほかのユーザー（UID 4242）"),
+                     qPrintable(t.store.problem()));
+            QCOMPARE(exists, owners.last() != u"none");
+            if (exists) {
+                QCOMPARE(contents(file), before);
+                QCOMPARE(st.st_uid, ownerOf(owners.last()));
+            }
+            QVERIFY(QFileInfo(t.file()).isSymLink());
+        }
+        QCOMPARE(copiesIn(t.dir.path()), QStringList{});
+        QCOMPARE(copiesIn(elsewhere), QStringList{});
+    }
+
+    // A file of which no line reads as a settings line is some other file
+    // (a link that leads to one, say): it is refused, with a message naming
+    // it, and never written over, not even after a copy.
+    void notASettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("password file") << QByteArray("root:x:0:0:root:/root:/bin/bash\n"
+                                                     "daemon:x:1:1:daemon:/usr/sbin:/bin/sh\n");
+        QTest::newRow("binary") << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                                              20);
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0Z\0a\0n\0t\0o\0r\0]\0\n\0", 22);
+        QTest::newRow("one line, no end") << QByteArray("just some words");
+    }
+    void notASettingsFile()
+    {
+        QFETCH(QByteArray, file);
+        TempStore t;
+        writeFile(t.file(), file);
+        QStringList told;
+        t.store.setFailureHandler(
+            [&](SettingsStore::Status, const QString &location) { told << location; });
+        QCOMPARE(t.store.check(), SettingsStore::Status::AccessError);
+        QVERIFY2(t.store.problem().contains(u"設定ファイルではありません"),
+                 qPrintable(t.store.problem()));
+        QCOMPARE(t.store.read(Keys::Size), QStringLiteral("0"));
+        QCOMPARE(t.store.writeNumber(Keys::Size, 1), SettingsStore::Status::AccessError);
+        QCOMPARE(t.store.deleteSection(Keys::Old), SettingsStore::Status::AccessError);
+        QCOMPARE(told, (QStringList{t.file(), t.file()}));
+        QCOMPARE(t.bytes(), file);
+        QCOMPARE(copiesIn(t.dir.path()), QStringList{});
+    }
+
+    // A change that would take the file past 1 MiB is not made: the file
+    // stays as it was, every key still reads, and the caller is told why.
+    void changePastTheLimit_data()
+    {
+        QTest::addColumn<QString>("change"); // "Key=Value", or two of them with " "
+        QTest::newRow("a new key") << "Winpos=1";
+        QTest::newRow("a longer value") << "WaveFile=/sounds/b.wav";
+        QTest::newRow("two keys, the second past the limit") << "Size=0 Winpos=1";
+    }
+    void changePastTheLimit()
+    {
+        QFETCH(QString, change);
+        TempStore t;
+        QByteArray full = "[Zantor]\nSize=1\nWaveFile=/a.wav\n;";
+        full += QByteArray(RegularFile::MaxBytes - full.size() - 1, 'x') + '\n';
+        QCOMPARE(full.size(), RegularFile::MaxBytes);
+        writeFile(t.file(), full);
+        QCOMPARE(t.store.check(), SettingsStore::Status::Ok);
+
+        QStringList told;
+        t.store.setFailureHandler(
+            [&](SettingsStore::Status, const QString &location) { told << location; });
+        std::vector<SettingsStore::Entry> entries;
+        for (const QString &pair : change.split(u' ')) {
+            const QString key = pair.section(u'=', 0, 0);
+            const SettingKey &k = key == u"Winpos" ? Keys::Winpos
+                                  : key == u"Size" ? Keys::Size
+                                                   : Keys::WaveFile;
+            entries.push_back({k, pair.section(u'=', 1)});
+        }
+        const SettingsStore::Status status = entries.size() == 1
+                                                 ? t.store.write(entries[0].key, entries[0].value)
+                                                 : t.store.writeTogether({entries[0], entries[1]});
+        QCOMPARE(status, SettingsStore::Status::AccessError);
+        QVERIFY2(t.store.problem().contains(u"1 MiB"), qPrintable(t.store.problem()));
+        QCOMPARE(told, QStringList{t.file()});
+        QCOMPARE(t.bytes(), full);
+        QCOMPARE(t.store.read(Keys::Size), QStringLiteral("1"));
+        QCOMPARE(t.store.read(Keys::WaveFile), QStringLiteral("/a.wav"));
+        // A change that keeps within the limit still goes through.
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes().size(), RegularFile::MaxBytes);
+    }
+
+    // A file too large to be read is moved aside whole (a rename, so even a
+    // huge one costs nothing), once, and a fresh store takes its place; the
+    // user can be told where it went.
+    void oversizedMovedAside_data()
+    {
+        QTest::addColumn<bool>("checkedFirst"); // as the programs do at start
+        QTest::newRow("seen at start") << true;
+        QTest::newRow("seen by a change") << false;
+    }
+    void oversizedMovedAside()
+    {
+        QFETCH(bool, checkedFirst);
+        TempStore t;
+        {
+            // 20 GB, sparse: a copy would fill the disk.
+            QFile f(t.file());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Zantor]\nSize=1\n");
+            QVERIFY(f.resize(qint64(20) << 30));
+        }
+        QCOMPARE(::chmod(QFile::encodeName(t.file()).constData(), 0640), 0);
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(t.file()).constData(), &before), 0);
+        QStringList told;
+        t.store.setDamageHandler(
+            [&](const QString &location, const QString &copy) { told << location << copy; });
+
+        if (checkedFirst) {
+            QCOMPARE(t.store.check(), SettingsStore::Status::FormatError);
+            QVERIFY2(t.store.problem().contains(u"大きすぎます"), qPrintable(t.store.problem()));
+            QVERIFY(!QFileInfo::exists(t.file()));
+        }
+        QCOMPARE(t.store.writeNumber(Keys::Winpos, 1), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), QByteArray("[Zantor]\nWinpos=1\n"));
+        if (!checkedFirst)
+            QCOMPARE(modeOf(t.file()), 0640u); // in its place at once, as it was
+        const QStringList copies = copiesIn(t.dir.path());
+        QCOMPARE(copies.size(), 1);
+        const QString moved = t.dir.filePath(copies[0]);
+        QCOMPARE(t.store.damagedCopy(), moved);
+        QVERIFY(t.store.damagedWasMoved());
+        QCOMPARE(told, checkedFirst ? QStringList{} : (QStringList{t.file(), moved}));
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(moved).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino); // the very file, not a copy
+        QCOMPARE(after.st_size, before.st_size);
+        // Once: the fresh store is sound.
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
+        QCOMPARE(t.store.check(), SettingsStore::Status::Ok);
+        QCOMPARE(copiesIn(t.dir.path()), copies);
+    }
+
     // The file is replaced as a whole, and keeps what the user gave it.
     void replaceKeepsModeAndLinks_data()
     {
@@ -555,6 +770,39 @@ private slots:
         QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
         QCOMPARE(t.bytes(), QByteArray("\xef\xbb\xbf[Zantor]\r\nSize=0\r\n"));
         QCOMPARE(copiesIn(t.dir.path()), QStringList{});
+    }
+
+    // A byte-order mark is only what the file began with as read. A line of
+    // its own that begins with U+FEFF keeps the character when a change
+    // makes it the first line; without a mark before it, the next read
+    // would take the character for one and the line would change meaning.
+    void byteOrderMarkOnlyAtTheStart_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // once Size is 0
+
+        const QByteArray feff = "\xef\xbb\xbf";
+        QTest::newRow("damaged first line dropped")
+            << "\x80 broken\n" + feff + "Key=1\n[Zantor]\nSize=1\n"
+            << feff + feff + "Key=1\n[Zantor]\nSize=0\n";
+        QTest::newRow("damaged lines dropped, CRLF")
+            << "broken\r\n\xff\r\n" + feff + "Key=1\r\n[Zantor]\r\nSize=1\r\n"
+            << feff + feff + "Key=1\r\n[Zantor]\r\nSize=0\r\n";
+        QTest::newRow("a mark, then a line that begins with one")
+            << feff + feff + "Key=1\n[Zantor]\nSize=1\n"
+            << feff + feff + "Key=1\n[Zantor]\nSize=0\n";
+    }
+    void byteOrderMarkOnlyAtTheStart()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        TempStore t;
+        writeFile(t.file(), before);
+        QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::Ok);
+        QCOMPARE(t.bytes(), after);
+        // Read again, the line is what it was: the next change keeps it.
+        QCOMPARE(t.store.writeNumber(Keys::Winpos, 1), SettingsStore::Status::Ok);
+        QVERIFY2(t.bytes().startsWith(after.first(after.indexOf('\n'))), t.bytes().constData());
     }
 
     // Only the user's own file: none of the system's folders is looked at.

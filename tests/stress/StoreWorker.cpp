@@ -9,6 +9,7 @@
 //   store-worker killee <folder>              writes until killed, "ack N" each
 //   store-worker write <folder> <section> <key> <value>   exit code = status
 //   store-worker hold <folder>                takes the lock, says "held", stops itself
+//   store-worker editor <folder> <ms>         saves the file as an editor that renames does
 //
 // The timed workers end with one line:
 //   ops=<n> max_ms=<longest operation> final=<last value written> errors=<n>
@@ -19,10 +20,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTextStream>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -189,6 +193,34 @@ int reader(SettingsStore &store, int ms, const QStringList &ids)
     return t.report();
 }
 
+// Saves the file over and over as an editor does that keeps a backup by
+// renaming: the file goes to <file>~, a new one is written at its name, the
+// backup goes. It takes no lock, as editors take none.
+int editor(SettingsStore &store, int ms)
+{
+    Tally t;
+    QElapsedTimer run;
+    run.start();
+    const QByteArray file = QFile::encodeName(store.location());
+    const QByteArray backup = file + '~';
+    while (run.elapsed() < ms) {
+        t.start();
+        QFile in(store.location());
+        const QByteArray text = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        in.close();
+        if (::rename(file.constData(), backup.constData()) != 0)
+            continue;
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, text.constData(), size_t(text.size())) != text.size())
+            t.error(QStringLiteral("the editor could not save"));
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(backup.constData());
+        t.done();
+    }
+    return t.report();
+}
+
 [[noreturn]] void killee(SettingsStore &store)
 {
     QTextStream out(stdout);
@@ -226,6 +258,8 @@ int main(int argc, char *argv[])
         return reader(store, args.at(3).toInt(), args.mid(4));
     if (mode == u"killee")
         killee(store);
+    if (mode == u"editor" && args.size() == 4)
+        return editor(store, args.at(3).toInt());
     if (mode == u"hold") {
         // As a program stopped in the middle of a change (Ctrl-Z, a debugger).
         const StoreLock lock(store.location());

@@ -3,6 +3,7 @@
 #include "tests/support/TempStore.h"
 #include "tests/tools/Unprivileged.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,6 +221,85 @@ private slots:
         QCOMPARE(stray, QStringList{});
     }
 
+    // A script that takes flock(1) on the lock file, as shell scripts do,
+    // keeps the programs out while it reads and writes the file; the lock
+    // of theirs is another kind, which the kernel keeps apart from flock's.
+    void scriptWithFlock()
+    {
+        const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+        if (flock.isEmpty())
+            QSKIP("no flock(1) here");
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nSize=1\n");
+        QProcess script;
+        script.start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("exec 9>>\"$1.lock\" && \"$2\" 9 || exit 1\n"
+                                     "echo held\n"
+                                     "before=$(cat \"$1\")\n"
+                                     "read go\n"
+                                     "printf '%s\\nMine=1\\n' \"$before\" >\"$1.new\"\n"
+                                     "mv \"$1.new\" \"$1\"\n"),
+                      QStringLiteral("sh"), t.file(), flock});
+        QVERIFY2(script.waitForReadyRead(10000), "the script did not take its flock");
+        QCOMPARE(script.readAllStandardOutput().trimmed(), "held");
+
+        QProcess worker;
+        worker.start(QStringLiteral(STORE_WORKER_PATH),
+                     {QStringLiteral("write"), t.dir.path(), QStringLiteral("Zantor"),
+                      QStringLiteral("Winpos"), QStringLiteral("1")});
+        // The worker is in the lock once it holds a lock of its own kind on
+        // the file (the script holds none of that kind); it may not go on.
+        const int fd = ::open(QFile::encodeName(StoreLock::lockFileOf(t.file())).constData(),
+                              O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        auto workerInLock = [fd] {
+            struct flock lock {};
+            lock.l_type = F_RDLCK;
+            lock.l_whence = SEEK_SET;
+            return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        };
+        QDeadlineTimer deadline(10000);
+        while (!workerInLock() && worker.state() != QProcess::NotRunning && !deadline.hasExpired())
+            worker.waitForFinished(5);
+        ::close(fd);
+        QVERIFY2(worker.state() == QProcess::Running,
+                 "the worker wrote while the script held its flock");
+        QVERIFY2(!deadline.hasExpired(), "the worker did not come to the lock in 10 s");
+
+        script.write("go\n");
+        QVERIFY2(script.waitForFinished(10000), "the script did not end");
+        QCOMPARE(script.exitCode(), 0);
+        QVERIFY2(worker.waitForFinished(15000), "the worker did not go on after the script");
+        QCOMPARE(worker.exitCode(), 0);
+        QCOMPARE(contents(t.file()), "[Zantor]\nSize=1\nMine=1\nWinpos=1\n");
+    }
+
+    // An editor saving the file by renaming, over and over, beside a program
+    // that writes as fast as it can: the file is sometimes gone between the
+    // program's read and its write, and no write fails for it.
+    void renameSavingEditor()
+    {
+        TempStore t;
+        writeFile(t.file(), "[Zantor]\nSize=1\n");
+        const QString time = QStringLiteral("3000");
+        QProcess editor;
+        editor.start(QStringLiteral(STORE_WORKER_PATH),
+                     {QStringLiteral("editor"), t.dir.path(), time});
+        QProcess writer;
+        writer.start(QStringLiteral(STORE_WORKER_PATH),
+                     {QStringLiteral("tight"), t.dir.path(), time});
+        QVERIFY2(writer.waitForFinished(60000), "the writer did not end");
+        QVERIFY2(editor.waitForFinished(60000), "the editor did not end");
+        const Report saves = parse(editor.readAllStandardOutput());
+        const Report writes = parse(writer.readAllStandardOutput());
+        qInfo("%lld saves by the editor, %lld writes, %d failed", saves.ops, writes.ops,
+              writes.errors);
+        QVERIFY(saves.ops > 0 && writes.ops > 0);
+        QVERIFY2(writes.errors == 0, writer.readAllStandardError().constData());
+        QCOMPARE(t.store.check(), SettingsStore::Status::Ok);
+    }
+
     // A program that holds the lock and stops (Ctrl-Z, a debugger) is waited
     // for only so long. Then the change fails and says so, and writes
     // nothing: going ahead beside the holder, whose change may go on at any
@@ -266,7 +348,6 @@ private slots:
             << QByteArray("[Zantor]\nWinpos=1\n[Zan") << "Winpos=1";
         QTest::newRow("Shift-JIS path")
             << QByteArray("[Zantor]\nSize=1\nWaveFile=C:\\\x8e\x9e\x95\xf1.wav\n") << "Size=1";
-        QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0Z\0a\0n\0t\0o\0r\0]\0\n\0", 22) << "";
     }
     void damagedFile()
     {
