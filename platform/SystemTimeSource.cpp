@@ -35,9 +35,11 @@ TimeSource::Texts SystemTimeSource::texts() const
     const qint64 second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     if (m_texts.time.isEmpty() || second != m_second) {
         const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
-        m_texts = {now.time().toString(u"hh:mm:ss"), now.date().toString(u"MM-dd-yyyy")};
+        m_texts = {now.time().toString(u"hh:mm:ss"), now.date().toString(u"MM-dd-yyyy"), ms,
+                   now.offsetFromUtc()};
         m_second = second;
     }
+    m_texts.msecs = ms;
     return m_texts;
 }
 
