@@ -18,11 +18,19 @@ void HourlySignal::check(const QString &timeText, qint64 second)
         m_state.chimeDone = 0;
     m_state.tickMinSec = timeText.mid(3, 5);
     m_state.tickMinute = m_state.tickMinSec.left(2);
-    if (m_state.tickMinute != QLatin1String("00"))
+    if (m_state.tickMinute != QLatin1String("00")) {
+        if (m_state.tickMinute == QLatin1String("59")
+            && QStringView(m_state.tickMinSec).right(2) == QLatin1String("59"))
+            prepare();
+        else
+            dropPrepared();
         return;
+    }
     m_state.tickSecond = m_state.tickMinSec.right(2);
-    if (m_state.tickSecond != QLatin1String("00"))
+    if (m_state.tickSecond != QLatin1String("00")) {
+        dropPrepared();
         return;
+    }
     if (m_state.chimeDone != 0 && second == m_sounded)
         return;
     play();
@@ -35,13 +43,34 @@ void HourlySignal::play()
     m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
     switch (m_state.soundMode) {
     case 1:
+        dropPrepared();
         m_sound.beep();
         break;
     case 2:
         m_state.waveFile = m_store.read(Keys::WaveFile);
+        // Starts the file made ready when it is this one, and ends it if not.
         m_sound.play(m_state.waveFile);
+        m_prepared = false;
         break;
     default: // 0, and any other mode: silent
+        dropPrepared();
         break;
     }
+}
+
+void HourlySignal::prepare()
+{
+    // From what was read last: the store is read only when the hour comes.
+    if (m_prepared || m_state.soundMode != 2)
+        return;
+    m_sound.prepare(m_state.waveFile);
+    m_prepared = true;
+}
+
+void HourlySignal::dropPrepared()
+{
+    if (!m_prepared)
+        return;
+    m_sound.dropPrepared();
+    m_prepared = false;
 }

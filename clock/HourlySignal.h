@@ -20,6 +20,11 @@ struct ClockState;
 // a new hour sounds even when no tick showed the end of the last one. An
 // hour without a tick in its second 00 stays silent: there is no catch-up.
 //
+// In the last second before a full hour, the sound file that the last
+// signal (or the time-signal dialog) read from the store is made ready to
+// start at once; the signal itself reads the store afresh and sounds what
+// it finds, the file made ready only if it is the one named there.
+//
 // Owns these fields of ClockState: chimeDone, tickMinSec, tickMinute,
 // tickSecond, soundMode, waveFile. chimeDone is 1 from a signal until a tick
 // shows a later second.
@@ -34,9 +39,14 @@ public:
     void play();
 
 private:
+    void prepare();
+    void dropPrepared();
+
     ClockState &m_state;
     SettingsStore &m_store;
     SoundPlayer &m_sound;
     // The moment of the last signal, while chimeDone is 1.
     qint64 m_sounded = 0;
+    // A file is made ready for the coming full hour.
+    bool m_prepared = false;
 };

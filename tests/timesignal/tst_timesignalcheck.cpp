@@ -52,6 +52,8 @@ private slots:
     void ticks();
     void wallClock_data();
     void wallClock();
+    void preparedAhead_data();
+    void preparedAhead();
     void everyHourIsSignalled();
     void modeIsReadAtEverySignal();
     void playTimeSignal_data();
@@ -260,6 +262,60 @@ void TimeSignalCheckTest::wallClock()
         }
     }
     QCOMPARE(heard, sounded);
+}
+
+void TimeSignalCheckTest::preparedAhead_data()
+{
+    QTest::addColumn<QStringList>("steps"); // ticks, and "Key=value" saved to the store
+    QTest::addColumn<QStringList>("sounded");
+    QTest::addColumn<QStringList>("prepared");
+
+    // 14:00 reads mode 2 and the file a; what the store says at 15:00 sounds.
+    const QStringList hour14{"|14:00:00", "|14:00:01", "|14:59:58"};
+    QTest::newRow("mode 2: ready in the last second, played at the hour")
+        << hour14 + QStringList{"|14:59:59", "14:59:59", "|15:00:00", "15:00:00", "|15:00:01"}
+        << QStringList{"play:/s/a.wav", "play:/s/a.wav"} << QStringList{"prepare:/s/a.wav"};
+    QTest::newRow("mode saved as 1 before the hour: dropped, the beep")
+        << hour14 + QStringList{"SoundMode=1", "|14:59:59", "|15:00:00"}
+        << QStringList{"play:/s/a.wav", "beep"} << QStringList{"prepare:/s/a.wav", "drop"};
+    QTest::newRow("mode saved as 0 before the hour: dropped, silent")
+        << hour14 + QStringList{"|14:59:59", "SoundMode=0", "|15:00:00"}
+        << QStringList{"play:/s/a.wav"} << QStringList{"prepare:/s/a.wav", "drop"};
+    QTest::newRow("another file saved: the one in the store plays")
+        << hour14 + QStringList{"|14:59:59", "WaveFile=/s/b.wav", "|15:00:00"}
+        << QStringList{"play:/s/a.wav", "play:/s/b.wav"} << QStringList{"prepare:/s/a.wav"};
+    QTest::newRow("stepped back out of the last second: dropped")
+        << hour14 + QStringList{"|14:59:59", "|14:59:30", "|14:59:31"}
+        << QStringList{"play:/s/a.wav"} << QStringList{"prepare:/s/a.wav", "drop"};
+    QTest::newRow("stepped on past the hour: dropped, no sound")
+        << hour14 + QStringList{"|14:59:59", "|15:00:05"} << QStringList{"play:/s/a.wav"}
+        << QStringList{"prepare:/s/a.wav", "drop"};
+    // The store is not read before the hour: what it held then counts.
+    QTest::newRow("mode 1 read last: nothing made ready, though 2 is saved")
+        << QStringList{"SoundMode=1", "|14:00:00", "SoundMode=2", "|14:59:59", "|15:00:00"}
+        << QStringList{"beep", "play:/s/a.wav"} << QStringList{};
+    QTest::newRow("the first hour of a run: nothing read yet, nothing made ready")
+        << QStringList{"|14:59:58", "|14:59:59", "|15:00:00"} << QStringList{"play:/s/a.wav"}
+        << QStringList{};
+}
+
+void TimeSignalCheckTest::preparedAhead()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, sounded);
+    QFETCH(QStringList, prepared);
+
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/s/a.wav"}});
+    for (const QString &step : steps) {
+        const qsizetype is = step.indexOf(u'=');
+        if (is > 0)
+            clock.temp.put("Zantor", {{step.left(is), step.mid(is + 1)}});
+        else
+            clock.ticks({step});
+    }
+    QCOMPARE(clock.sound.calls, sounded);
+    QCOMPARE(clock.sound.prepared, prepared);
 }
 
 void TimeSignalCheckTest::everyHourIsSignalled()
