@@ -97,6 +97,22 @@ sleep 1
 pids+=($!)
 sleep 1
 
+# The real time of a recording's first sample, as measured now: the
+# earliest of several "now - recorded time". Measured again before each
+# moment timed, so that a drift of the recording over a long run (or a
+# block it dropped) does not count.
+originNow() {
+    local best= t size o
+    for _ in $(seq 10); do
+        t=$(now)
+        size=$(stat -c %s "$1")
+        o=$(calc "$t - $size / $bytesPerSecond")
+        if [ -z "$best" ] || check "$o < $best"; then best=$o; fi
+        sleep 0.005
+    done
+    echo "$best"
+}
+
 switches() { # main thread, all threads
     local all=0 v
     for f in /proc/"$clock"/task/*/status; do
@@ -123,12 +139,11 @@ for h in $(seq "$hours"); do
     mark=$(($(date +%s) + 1))
     fullHour=$((mark + 2))
     setOffset $((base + 3600 * h - fullHour))
-    echo "$mark $fullHour" >>"$work/hours.txt"
+    echo "$mark $fullHour $(originNow "$work/recording.raw")" >>"$work/hours.txt"
     # Past second 01, so that a clock that needs to see it gets the chance.
     sleep "$(calc "$fullHour + 1.5 - $(now)")"
 done
 stop_recording
-hoursOrigin=$origin
 
 # --- the caption, minimized --------------------------------------------------------
 xdotool windowminimize "$window"
@@ -154,8 +169,9 @@ start_recording "$work/clicks.raw"
 : >"$work/clicks.txt"
 click() { # KIND X Y: clicks there, notes when
     xdotool mousemove --window "$dialog" "$2" "$3"
-    sleep 0.2
-    echo "$1 $(now)" >>"$work/clicks.txt"
+    local o
+    o=$(originNow "$work/clicks.raw")
+    echo "$1 $(now) $o" >>"$work/clicks.txt"
     xdotool click 1
     sleep 0.8
 }
@@ -165,7 +181,6 @@ xdotool mousemove --window "$dialog" 20 40 click 1
 sleep 0.3
 for _ in $(seq "$clicks"); do click beep 216 40; done
 stop_recording
-clickOrigin=$origin
 xdotool key --window "$dialog" Escape
 
 # --- the 150 ms tick -----------------------------------------------------------------
@@ -174,8 +189,7 @@ read -r -a tick < <(QT_QPA_PLATFORM=offscreen "$spacing" "$seconds" 2>/dev/null)
 
 # --- figures -------------------------------------------------------------------------
 "$trace" "$work/recording.raw" $rate >"$work/trace.txt"
-"$trace" "$work/clicks.raw" $rate | awk -v origin="$clickOrigin" -v rate=$rate \
-    '$1 == "sound" { printf "heard %.6f\n", origin + $2 / rate }' >"$work/heard.txt"
+"$trace" "$work/clicks.raw" $rate | awk '$1 == "sound" { print "heard", $2 }' >"$work/heard.txt"
 if [ "$load" -gt 0 ]; then
     goals=("<= 5 / 10" "<= 5 / 10" "<= 10")
 else
@@ -183,7 +197,7 @@ else
 fi
 awk -v load="$load" -v goalShown="${goals[0]}" -v goalCaption="${goals[1]}" \
     -v goalSignal="${goals[2]}" -v quietFrom="$quietFrom" -v quietTo="$quietTo" -v captionFrom="$captionFrom" \
-    -v captionTo="$captionTo" -v origin="$hoursOrigin" -v rate="$rate" -v hours="$hours" \
+    -v captionTo="$captionTo" -v rate="$rate" -v hours="$hours" \
     -v seconds="$seconds" -v main="$(calc "($main1 - $main0) / $seconds")" \
     -v all="$(calc "($all1 - $all0) / $seconds")" -v tick="${tick[*]}" -v what="$zantor" '
 function sortv(a, n,    i, j, t) {
@@ -205,10 +219,10 @@ FILENAME ~ /events/ && ($1 == "paint" || $1 == "title") {
     s = int($2); lag = ($2 - s) * 1000
     if (!(($1, s) in first)) first[$1, s] = lag
 }
-FILENAME ~ /hours/ { nh++; hourMark[nh] = $1; hourAt[nh] = $2 }
-FILENAME ~ /trace/ && $1 == "sound" { ns++; soundAt[ns] = origin + $2 / rate }
-FILENAME ~ /clicks/ { nk++; clickKind[nk] = $1; clickAt[nk] = $2 }
-FILENAME ~ /heard/ { nd++; heardAt[nd] = $2 }
+FILENAME ~ /hours/ { nh++; hourMark[nh] = $1; hourAt[nh] = $2; hourOrigin[nh] = $3 }
+FILENAME ~ /trace/ && $1 == "sound" { ns++; soundPos[ns] = $2 / rate }
+FILENAME ~ /clicks/ { nk++; clickKind[nk] = $1; clickAt[nk] = $2; clickOrigin[nk] = $3 }
+FILENAME ~ /heard/ { nd++; heardPos[nd] = $2 / rate }
 END {
     # The displayed time: the quiet seconds, and the three seconds around each full hour.
     n = firstAfter("paint", quietFrom, quietTo, shown)
@@ -218,15 +232,18 @@ END {
     nl = 0; missed = 0
     for (h = 1; h <= nh; h++) {
         found = 0
-        for (i = 1; i <= ns && !found; i++) if (soundAt[i] > hourAt[h] - 0.1 && soundAt[i] < hourAt[h] + 1) { latency[++nl] = (soundAt[i] - hourAt[h]) * 1000; found = 1 }
+        for (i = 1; i <= ns && !found; i++) {
+            at = hourOrigin[h] + soundPos[i]
+            if (at > hourAt[h] - 0.1 && at < hourAt[h] + 1) { latency[++nl] = (at - hourAt[h]) * 1000; found = 1 }
+        }
         if (!found) missed++
     }
     # A click: the first sound after it, within its second.
     nw = 0; nb = 0; unheard = 0
     for (k = 1; k <= nk; k++) {
         found = 0
-        for (i = 1; i <= nd && !found; i++) if (heardAt[i] > clickAt[k] - 0.01 && heardAt[i] < clickAt[k] + 0.7) {
-            d = (heardAt[i] - clickAt[k]) * 1000
+        for (i = 1; i <= nd && !found; i++) if (clickOrigin[k] + heardPos[i] > clickAt[k] - 0.01 && clickOrigin[k] + heardPos[i] < clickAt[k] + 0.7) {
+            d = (clickOrigin[k] + heardPos[i] - clickAt[k]) * 1000
             if (clickKind[k] == "wave") wave[++nw] = d; else beep[++nb] = d
             found = 1
         }
