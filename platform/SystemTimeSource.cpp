@@ -2,8 +2,11 @@
 
 #include <QDateTime>
 
+#include <chrono>
+
 SystemTimeSource::SystemTimeSource(std::function<qint64()> now)
-    : m_now(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); })
+    : m_given(bool(now))
+    , m_now(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); })
 {}
 
 // QTime and QDate format with the C locale, so digits and separators never
@@ -23,6 +26,17 @@ int SystemTimeSource::millisecond() const
     // Every zone is a whole number of seconds away from UTC.
     const qint64 ms = m_now() % 1000;
     return int(ms < 0 ? ms + 1000 : ms);
+}
+
+int SystemTimeSource::microsecond() const
+{
+    if (m_given)
+        return millisecond() * 1000;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count()
+                    % 1000000;
+    return int(us < 0 ? us + 1000000 : us);
 }
 
 // One read of the clock for both, and one look at the local time zone a

@@ -15,6 +15,8 @@ public:
     virtual QString dateText() const = 0;
     // How far the wall clock is into its current second, 0 to 999 ms.
     virtual int millisecond() const = 0;
+    // The same to the microsecond, 0 to 999999.
+    virtual int microsecond() const { return millisecond() * 1000; }
 
     // One reading of the clock: its texts, and the moment they were made
     // from, as numbers.

@@ -215,7 +215,7 @@ void TimeSignalCheckTest::wallClock()
     };
     auto armSecond = [&] {
         readClock();
-        return now + WholeSecondTimer::delayAt(clock.time.millisecond());
+        return now + WholeSecondTimer::delayAt(clock.time.microsecond());
     };
 
     // Start-up runs one tick, then starts the timers.
