@@ -235,7 +235,7 @@ void ClockForm::TIMETimerTimer()
     TimeLBL->setTime(now.time, !isMinimized());
     if (DateLBL->text() != now.date)
         DateLBL->setText(now.date);
-    m_signal->check(TimeLBL->text());
+    m_signal->check(TimeLBL->text(), now.second());
     m_minimized->restoreWhenShown();
     // Returning to the event loop lets pending window events run.
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 class QString;
 class SettingsStore;
 class SoundPlayer;
@@ -8,20 +10,43 @@ struct ClockState;
 // The hourly time signal: sounds once in the second at minute 00, second 00
 // of every hour the clock sees.
 //
+// The rule: a tick that shows minute 00, second 00 sounds, unless the same
+// moment (the second counted from 1970 UTC, not its text) sounded last and
+// no later second has been shown since.
+//
+// So a step back within or just before the full hour does not sound it
+// twice, while an hour shown again after it had gone on (the clock set back,
+// the second 02:00 of a night that turns the clocks back) sounds again, and
+// a new hour sounds even when no tick showed the end of the last one. An
+// hour without a tick in its second 00 stays silent: there is no catch-up.
+//
+// In the last second before a full hour, the sound file that the last
+// signal (or the time-signal dialog) read from the store is made ready to
+// start at once; the signal itself reads the store afresh and sounds what
+// it finds, the file made ready only if it is the one named there.
+//
 // Owns these fields of ClockState: chimeDone, tickMinSec, tickMinute,
-// tickSecond, soundMode, waveFile.
+// tickSecond, soundMode, waveFile. chimeDone is 1 from a signal until a tick
+// shows a later second.
 class HourlySignal {
 public:
     HourlySignal(ClockState &state, SettingsStore &store, SoundPlayer &sound);
 
-    // Looks at the time shown now ("hh:mm:ss") and sounds if a full hour
-    // has begun that has not sounded yet.
-    void check(const QString &timeText);
+    // Looks at the time shown now ("hh:mm:ss"), made from the clock's
+    // reading at |second| (seconds since 1970 UTC), and sounds by the rule.
+    void check(const QString &timeText, qint64 second);
     // Sounds what the store holds now: nothing, the beep or the sound file.
     void play();
 
 private:
+    void prepare();
+    void dropPrepared();
+
     ClockState &m_state;
     SettingsStore &m_store;
     SoundPlayer &m_sound;
+    // The moment of the last signal, while chimeDone is 1.
+    qint64 m_sounded = 0;
+    // A file is made ready for the coming full hour.
+    bool m_prepared = false;
 };

@@ -15,7 +15,7 @@ WholeSecondTimer::WholeSecondTimer(const TimeSource &time, QObject *parent)
 void WholeSecondTimer::start()
 {
     m_running = true;
-    m_timer.start(delayAt(m_time.millisecond()));
+    m_timer.start(delayAt(m_time.microsecond()));
 }
 
 void WholeSecondTimer::stop()

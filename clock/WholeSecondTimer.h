@@ -11,12 +11,18 @@ class TimeSource;
 class WholeSecondTimer : public QObject {
     Q_OBJECT
 public:
-    // How long after the whole second the tick comes, in ms.
-    static constexpr int Lead = 1;
+    // How long after the whole second the tick comes at least, in µs: the
+    // timer counts whole milliseconds, so it comes up to a millisecond
+    // later than that. The wall clock is read to the microsecond, so that
+    // what it is into its millisecond is not added on top.
+    static constexpr int Lead = 200;
 
-    // The delay to arm when the wall clock is |millisecond| ms into its
-    // second: to the next whole second, plus the lead.
-    static constexpr int delayAt(int millisecond) { return 1000 - millisecond + Lead; }
+    // The delay in ms to arm when the wall clock is |microsecond| µs into
+    // its second: to the next whole second, plus the lead, rounded up.
+    static constexpr int delayAt(int microsecond)
+    {
+        return (1000000 - microsecond + Lead + 999) / 1000;
+    }
 
     explicit WholeSecondTimer(const TimeSource &time, QObject *parent = nullptr);
 

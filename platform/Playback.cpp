@@ -31,6 +31,33 @@ bool Playback::isCancelled() const
     return m_cancelled;
 }
 
+void Playback::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void Playback::release()
+{
+    std::unique_lock lock(m_mutex);
+    m_held = false;
+    m_space.notify_all();
+    wakeOutput(lock, true);
+}
+
+bool Playback::isHeld() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_held;
+}
+
+bool Playback::waitReleased()
+{
+    std::unique_lock lock(m_mutex);
+    m_space.wait(lock, [this] { return m_cancelled || !m_held; });
+    return !m_cancelled;
+}
+
 void Playback::setFormat(int sampleRate, int channels)
 {
     std::unique_lock lock(m_mutex);

@@ -28,6 +28,15 @@ public:
     void cancel();
     bool isCancelled() const;
 
+    // A held playback is made ready but not heard: the output keeps its
+    // stream paused, and a file that cannot be played sounds no default
+    // until it is released.
+    void hold();
+    void release();
+    bool isHeld() const;
+    // Waits while held; false once cancelled.
+    bool waitReleased();
+
     // --- the reader's side
     void setFormat(int sampleRate, int channels);
     // The file cannot be played.
@@ -68,6 +77,7 @@ private:
     int m_sampleRate = 0;
     int m_channels = 0;
     bool m_cancelled = false;
+    bool m_held = false;
     bool m_failed = false;
     bool m_finished = false;
     bool m_outputWaits = false;

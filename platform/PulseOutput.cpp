@@ -34,6 +34,7 @@ namespace {
     F(pa_stream_begin_write) \
     F(pa_stream_cancel_write) \
     F(pa_stream_connect_playback) \
+    F(pa_stream_cork) \
     F(pa_stream_disconnect) \
     F(pa_stream_drain) \
     F(pa_stream_get_state) \
@@ -76,6 +77,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     std::shared_ptr<Playback> current; // the playback last taken on
     const Playback *tried = nullptr;   // the playback that last tried to connect
     pa_stream *stream = nullptr;
+    bool corked = false; // the stream of a held playback, paused
     bool draining = false;
     bool handedOn = false; // current went to ALSA
 
@@ -194,6 +196,11 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
             handedOn = false;
         }
         if (stream) {
+            if (corked && !current->isHeld()) {
+                corked = false;
+                if (pa_operation *op = Pulse::pa_stream_cork(stream, 0, nullptr, nullptr))
+                    Pulse::pa_operation_unref(op);
+            }
             pump();
             return;
         }
@@ -208,7 +215,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
             return;
         if (server == Server::Ready)
             startStream();
-        else if (server == Server::Failed) {
+        else if (server == Server::Failed && !current->isHeld()) {
             handedOn = true;
             AlsaOutput::start(current);
         }
@@ -238,8 +245,12 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         buffer.minreq = uint32_t(-1);
         buffer.fragsize = uint32_t(-1);
         draining = false;
-        if (Pulse::pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY,
-                                              nullptr, nullptr)
+        // A held playback fills its stream while paused; releasing it
+        // starts the samples that are already there.
+        corked = current->isHeld();
+        const auto flags =
+            pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : 0));
+        if (Pulse::pa_stream_connect_playback(stream, nullptr, &buffer, flags, nullptr, nullptr)
             < 0) {
             endStream();
             handedOn = true;
@@ -255,6 +266,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         Pulse::pa_stream_disconnect(stream);
         Pulse::pa_stream_unref(stream);
         stream = nullptr;
+        corked = false;
         // A playback that had its stream is over.
         handedOn = true;
     }

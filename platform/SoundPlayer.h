@@ -17,6 +17,14 @@ public:
     virtual void stop() = 0;
     // The system beep.
     virtual void beep() = 0;
+
+    // Makes a later play(|path|) start at once: the file opened, its first
+    // samples decoded and their stream held paused, with nothing heard.
+    // Does nothing while a file plays. The next play of the same path
+    // starts it; a play of another, stop() or dropPrepared() ends it.
+    virtual void prepare(const QString &path) { Q_UNUSED(path) }
+    // Ends a prepared sound unheard; a file that plays goes on.
+    virtual void dropPrepared() {}
 };
 
 // The player of this platform.

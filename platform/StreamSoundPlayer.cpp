@@ -28,7 +28,9 @@ void readFile(const std::shared_ptr<Playback> &playback, const std::shared_ptr<C
     if (!decoder || decoder->facts().channels > Playback::MaxChannels
         || decoder->facts().sampleRate > Playback::MaxSampleRate) {
         playback->fail();
-        bell->ring(CanberraBell::Slot::File, playback);
+        // A prepared file's default sound waits for its play.
+        if (playback->waitReleased())
+            bell->ring(CanberraBell::Slot::File, playback);
         return;
     }
     const int channels = decoder->facts().channels;
@@ -57,12 +59,47 @@ StreamSoundPlayer::~StreamSoundPlayer()
 
 void StreamSoundPlayer::play(const QString &path)
 {
+    if (m_prepared && path == m_preparedPath) {
+        // Opened, decoded and on the server already: only the word to go.
+        m_playing = std::move(m_prepared);
+        m_prepared.reset();
+        m_playing->release();
+        return;
+    }
     endFile();
     m_playing = std::make_shared<Playback>(QFile::encodeName(path));
+    start(m_playing);
+}
+
+void StreamSoundPlayer::prepare(const QString &path)
+{
+    if (m_playing && !m_playing->drained())
+        return;
+    if (m_prepared && path == m_preparedPath)
+        return;
+    endFile();
+    m_prepared = std::make_shared<Playback>(QFile::encodeName(path));
+    m_preparedPath = path;
+    m_prepared->hold();
+    start(m_prepared);
+}
+
+void StreamSoundPlayer::dropPrepared()
+{
+    if (!m_prepared)
+        return;
+    m_prepared->cancel();
+    m_prepared.reset();
+    if (!m_playing && m_output)
+        m_output->play(nullptr);
+}
+
+void StreamSoundPlayer::start(const std::shared_ptr<Playback> &playback)
+{
     if (!m_output)
         m_output = PulseOutput::start();
-    m_output->play(m_playing);
-    std::thread([playback = m_playing, bell = m_bell] { readFile(playback, bell); }).detach();
+    m_output->play(playback);
+    std::thread([playback, bell = m_bell] { readFile(playback, bell); }).detach();
 }
 
 void StreamSoundPlayer::stop()
@@ -82,5 +119,8 @@ void StreamSoundPlayer::endFile()
     if (m_playing)
         m_playing->cancel();
     m_playing.reset();
+    if (m_prepared)
+        m_prepared->cancel();
+    m_prepared.reset();
     m_bell->cancel(CanberraBell::Slot::File);
 }

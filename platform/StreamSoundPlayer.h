@@ -2,6 +2,7 @@
 
 #include "platform/SoundPlayer.h"
 
+#include <QString>
 #include <memory>
 
 class CanberraBell;
@@ -13,10 +14,12 @@ class PulseOutput;
 // the default sound of a file that cannot be played, from the desktop's
 // bell through libcanberra.
 //
-// Nothing starts before the first sound is asked for: no thread, no server
-// connection. Each play opens and decodes its file on a thread of its own,
-// so an open that hangs (a network mount) holds up no later play or stop;
-// the output's thread sleeps while nothing plays.
+// Nothing starts before the first sound is asked for (or made ready): no
+// thread, no server connection. Each play opens and decodes its file on a
+// thread of its own, so an open that hangs (a network mount) holds up no
+// later play or stop; the output's thread sleeps while nothing plays. A
+// prepared file waits on the server, its stream paused and full: its play
+// only releases it, with no open, thread or allocation on the way.
 class StreamSoundPlayer final : public SoundPlayer {
 public:
     StreamSoundPlayer();
@@ -25,11 +28,17 @@ public:
     void play(const QString &path) override;
     void stop() override;
     void beep() override;
+    void prepare(const QString &path) override;
+    void dropPrepared() override;
 
 private:
     void endFile();
+    void start(const std::shared_ptr<Playback> &playback);
 
     std::shared_ptr<CanberraBell> m_bell;
     std::shared_ptr<PulseOutput> m_output;
     std::shared_ptr<Playback> m_playing;
+    // Held, ready for a play of m_preparedPath.
+    std::shared_ptr<Playback> m_prepared;
+    QString m_preparedPath;
 };

@@ -16,8 +16,11 @@ public:
     QString dateText() const override;
     Texts texts() const override;
     int millisecond() const override;
+    int microsecond() const override;
 
 private:
+    // A clock given in milliseconds is read to the millisecond only.
+    bool m_given = false;
     std::function<qint64()> m_now;
     // The texts of the second read last: the clock asks several times a
     // second, and they change with the second only.

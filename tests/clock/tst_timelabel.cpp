@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
@@ -47,6 +48,8 @@ class TestTimeLabel : public QObject {
 private slots:
     void newSecond_data();
     void newSecond();
+    void centred_data();
+    void centred();
 };
 
 void TestTimeLabel::newSecond_data()
@@ -124,6 +127,91 @@ void TestTimeLabel::newSecond()
                                      .arg(y)
                                      .arg(partly.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))
                                      .arg(whole.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
+        }
+    }
+}
+
+void TestTimeLabel::centred_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<bool>("mini");
+    QTest::addColumn<QStringList>("seconds");
+    // Each second as the clock shows it after the ones before, the digits
+    // that changed drawn alone: narrow ones (1), wide ones (0, 4, 8), a line
+    // that grows and shrinks by a few pixels. On each face the clock takes
+    // that is installed: some have digits of one width, some not.
+    QStringList faces;
+    for (const char *face : {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "VL PGothic",
+                             "IPAGothic", "Noto Sans CJK JP"}) {
+        if (QFontDatabase::hasFamily(QString::fromUtf8(face)))
+            faces << QString::fromUtf8(face);
+    }
+    for (const QString &face : faces) {
+        for (const bool mini : {false, true}) {
+            const QString layout = face + (mini ? ", mini: " : ": ");
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(layout + QLatin1String(name)));
+            };
+            row("narrow digits") << face << mini << QStringList{"11:11:10", "11:11:11", "11:11:12"};
+            row("wide digits") << face << mini << QStringList{"08:48:47", "08:48:48", "08:48:49"};
+            row("narrow to wide and back")
+                << face << mini
+                << QStringList{"18:41:09", "18:41:10", "18:41:11", "18:41:18", "18:41:19"};
+            row("an hour") << face << mini << QStringList{"10:59:59", "11:00:00", "11:00:01"};
+            row("midnight") << face << mini << QStringList{"23:59:59", "00:00:00"};
+        }
+    }
+}
+
+void TestTimeLabel::centred()
+{
+    // The time stands in the middle of its label, to the pixel where a
+    // centred label of the same place and font draws it.
+    QFETCH(QString, face);
+    QFETCH(bool, mini);
+    QFETCH(QStringList, seconds);
+
+    ClockFixture f;
+    f.temp.put(QStringLiteral("Zantor"),
+               {{QStringLiteral("Size"), mini ? QStringLiteral("1") : QStringLiteral("0")}});
+    f.time.set(seconds.first());
+    ClockForm &form = f.load();
+    findByName<QTimer>(&form, "TIMETimer")->stop();
+    findByName<QTimer>(&form, "PendulumTimer")->stop();
+    auto *label = findByName<QLabel>(&form, "TimeLBL");
+    QFont font = label->font();
+    font.setFamily(face);
+    label->setFont(font);
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QLabel centred;
+    centred.setAlignment(Qt::AlignCenter);
+    centred.setFont(label->font());
+    centred.setPalette(label->palette());
+    centred.resize(label->size());
+    for (const QString &second : seconds) {
+        f.time.set(second);
+        ClockFormTestAccess{form}.TIMETimerTimer();
+        QCOMPARE(label->text(), second);
+        const QImage clock = shown(form, label);
+
+        centred.setText(second);
+        QImage expected(label->size() * form.devicePixelRatio(), QImage::Format_RGB32);
+        expected.setDevicePixelRatio(form.devicePixelRatio());
+        expected.fill(Qt::black);
+        centred.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+        QCOMPARE(clock.size(), expected.size());
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
+                if (clock.pixel(x, y) != expected.pixel(x, y))
+                    QFAIL(qPrintable(
+                        QStringLiteral("%1 at %2,%3: #%4, centred #%5")
+                            .arg(second)
+                            .arg(x)
+                            .arg(y)
+                            .arg(clock.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))
+                            .arg(expected.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
+            }
         }
     }
 }

@@ -15,23 +15,26 @@ private slots:
 
 void TestWholeSecondTimer::armedFromTheWallClock_data()
 {
-    QTest::addColumn<int>("millisecond");
+    QTest::addColumn<int>("microsecond");
     QTest::addColumn<int>("delay");
 
+    // The tick lands from 0.2 to 1.2 ms after the second.
     QTest::newRow("on the second: the next one") << 0 << 1001;
-    QTest::newRow("a millisecond after: a second on") << 1 << 1000;
-    QTest::newRow("late by 4 ms: back on the second") << 5 << 996;
-    QTest::newRow("mid-second") << 250 << 751;
-    QTest::newRow("just before the second") << 999 << 2;
+    QTest::newRow("a millisecond after: a second on") << 1000 << 1000;
+    QTest::newRow("late by 4 ms: back on the second") << 5000 << 996;
+    QTest::newRow("2.9 ms in: the fraction is not lost") << 2900 << 998;
+    QTest::newRow("mid-second") << 250000 << 751;
+    QTest::newRow("just before the second") << 999000 << 2;
+    QTest::newRow("half a millisecond before") << 999500 << 1;
 }
 
 void TestWholeSecondTimer::armedFromTheWallClock()
 {
-    QFETCH(int, millisecond);
+    QFETCH(int, microsecond);
     QFETCH(int, delay);
 
     FakeTimeSource time;
-    time.setMillisecond(millisecond);
+    time.setMicrosecond(microsecond);
     WholeSecondTimer timer(time);
     QVERIFY(!timer.isActive());
     timer.start();

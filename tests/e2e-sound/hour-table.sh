@@ -23,9 +23,55 @@ here=$(cd "$(dirname "$0")" && pwd)
 # Each is a time zone, the steps below, and the captions the sounds came at.
 #   jump UTC      the fake clock reads UTC at the next whole second ("mark")
 #   until S       wait until S seconds after the mark
-#   step N        the fake clock moves on by N seconds at once
+#   step N        the fake clock moves on by N seconds at once (-0.3: back)
 #   stop S        the clock is stopped (SIGSTOP) for S seconds
+# A case with "start" set instead starts the clock at that moment (UTC, the
+# fake clock standing still until its window shows) with the recording
+# already running, and counts the sounds: one for each entry of expected.
+start=
+# How long after a sound the caption it is matched with may show. A step
+# within a second shows in the minimized caption at its next 300 ms turn.
+lag=0.05
 case $case_name in
+hour-crossed)
+    tz=UTC
+    steps=("jump 2024-01-15 14:59:58" "until 3.5")
+    expected=("01-15-2024 15:00:00") ;;
+step-back-1s) # 15:00:00, 14:59:59, 15:00:00 again: one sound
+    tz=UTC
+    steps=("jump 2024-01-15 14:59:58" "until 2.4" "step -1" "until 4.5")
+    expected=("01-15-2024 15:00:00") ;;
+step-back-0.3s) # within second 00 and back into it: one sound
+    tz=UTC
+    steps=("jump 2024-01-15 14:59:58" "until 2.2" "step -0.3" "until 4")
+    expected=("01-15-2024 15:00:00") ;;
+stopped-after-signal) # 5 s stopped right after a sound: the next hour still sounds
+    tz=UTC
+    steps=("jump 2024-01-15 14:59:58" "until 2.5" "stop 5" "until 8.5"
+           "jump 2024-01-15 15:59:58" "until 3.5")
+    expected=("01-15-2024 15:00:00" "01-15-2024 16:00:00") ;;
+step-back-5s) # 15:00:00 shown again after 15:00:01: sounds again
+    tz=UTC
+    steps=("jump 2024-01-15 14:59:58" "until 4.3" "step -5" "until 8")
+    expected=("01-15-2024 15:00:00" "01-15-2024 15:00:00") ;;
+set-back-an-hour) # back to 14:00:03 after the hour, then on to 15:00 again
+    tz=UTC
+    steps=("jump 2024-01-15 14:59:58" "until 5" "step -3600" "until 6"
+           "jump 2024-01-15 14:59:58" "until 3.5")
+    expected=("01-15-2024 15:00:00" "01-15-2024 15:00:00") ;;
+jump-into-next-hour) # +1 h at 15:00:00.4 lands in 16:00:00: a new hour on screen
+    tz=UTC
+    steps=("jump 2024-01-15 14:59:58" "until 2.4" "step 3600" "until 4.5")
+    lag=0.35
+    expected=("01-15-2024 15:00:00" "01-15-2024 16:00:00") ;;
+started-in-second-00)
+    tz=UTC
+    start="2024-01-15 15:00:00"
+    expected=(start) ;;
+started-in-second-01)
+    tz=UTC
+    start="2024-01-15 15:00:01"
+    expected=() ;;
 kolkata) # +5:30: UTC's full hour is half past; only the clock's own sounds
     tz=Asia/Kolkata
     steps=("jump 2024-01-15 04:59:58" "until 3.5" "jump 2024-01-15 05:29:58" "until 3.5")
@@ -62,7 +108,7 @@ printf '[Zantor]\nSoundMode=2\nWaveFile=%s\n' "$fixture" >"$XDG_CONFIG_HOME/Hosk
 fakeFile=$work/faketime
 offset=0
 setOffset() {
-    if [ "$1" -lt 0 ]; then echo "$1"; else echo "+$1"; fi >"$fakeFile.new"
+    if check "$1 < 0"; then echo "$1"; else echo "+$1"; fi >"$fakeFile.new"
     mv "$fakeFile.new" "$fakeFile"
 }
 sleepUntil() { # real time
@@ -79,7 +125,7 @@ run_step() {
         setOffset "$offset" ;;
     until) sleepUntil "$(calc "$mark + $arg")" ;;
     step)
-        offset=$((offset + arg))
+        offset=$(calc "$offset + $arg")
         setOffset "$offset" ;;
     stop)
         kill -STOP "$clock"
@@ -88,25 +134,50 @@ run_step() {
     esac
 }
 
-# --- the clock, minimized, its caption watched ---------------------------------------
-# It starts ten minutes before the first step, where nothing sounds.
-run_step "${steps[0]}"
-setOffset $((offset - 600))
 faketimeLib=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n1)
 [ -n "$faketimeLib" ] || fail "libfaketime is not installed"
 # A sanitizer build needs its runtime first in the list of preloads.
 preload=$faketimeLib
 asan=$(ldd "$zantor" | awk '/libasan/ { print $3 }')
 [ -n "$asan" ] && preload="$asan:$preload"
-TZ=$tz LD_PRELOAD=$preload FAKETIME_TIMESTAMP_FILE=$fakeFile FAKETIME_NO_CACHE=1 \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 "$zantor" >"$work/zantor.log" 2>&1 &
-clock=$!
-pids+=($clock)
+start_clock() {
+    TZ=$tz LD_PRELOAD=$preload FAKETIME_TIMESTAMP_FILE=$fakeFile FAKETIME_NO_CACHE=1 \
+        FAKETIME_DONT_FAKE_MONOTONIC=1 "$zantor" >"$work/zantor.log" 2>&1 &
+    clock=$!
+    pids+=($clock)
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ｖｅｌｍｏｒａ$' | head -n1) ||
+        { cat "$work/zantor.log" >&2; fail "the clock's window did not appear"; }
+}
+
+# --- a clock started at a given moment -----------------------------------------
+# The fake clock stands at that moment while the program starts, however
+# long that takes, and goes on from half a second later once its window
+# shows.
+if [ -n "$start" ]; then
+    echo "$start" >"$fakeFile"
+    start_recording "$work/recording.raw"
+    start_clock
+    setOffset "$(calc "$(date -u -d "$start" +%s) + 0.5 - $(now)")"
+    sleep 2.5
+    kill -0 "$clock" 2>/dev/null || { cat "$work/zantor.log" >&2; fail "the clock ended early"; }
+    stop_recording
+    "$trace" "$work/recording.raw" $rate >"$work/trace.txt"
+    cat "$work/trace.txt"
+    sounds=$(grep -c '^sound ' "$work/trace.txt" || true)
+    [ "$sounds" -eq ${#expected[@]} ] ||
+        fail "expected ${#expected[@]} sounds from a clock started at $start, heard $sounds"
+    echo "PASS"
+    exit 0
+fi
+
+# --- the clock, minimized, its caption watched ---------------------------------------
+# It starts ten minutes before the first step, where nothing sounds.
+run_step "${steps[0]}"
+setOffset $((offset - 600))
 # Once the window manager has mapped it: a request to minimize a window it
 # is still taking in may be dropped, so the request is sent again each
 # second until the caption shows.
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Ｖｅｌｍｏｒａ$' | head -n1) ||
-    { cat "$work/zantor.log" >&2; fail "the clock's window did not appear"; }
+start_clock
 "$watch" "$window" >"$work/captions.txt" &
 pids+=($!)
 for try in $(seq 100); do
@@ -129,7 +200,7 @@ stop_recording
 # advance), so a sound is matched with the caption shown just after it.
 heard=()
 while read -r _ first _; do
-    at=$(calc "$origin + $first / $rate + 0.05")
+    at=$(calc "$origin + $first / $rate + $lag")
     heard+=("$(awk -v at="$at" '$1 == "title" && $2 <= at { $1 = ""; $2 = ""; shown = substr($0, 3) }
                                  END { print shown }' "$work/captions.txt")")
 done < <(grep '^sound ' "$work/trace.txt")

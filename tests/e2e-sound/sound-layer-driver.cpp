@@ -2,7 +2,8 @@
 //
 //   sound-layer-driver REQUEST...
 //
-// Requests: "play:PATH", "stop", "beep", "wait:MS" (lets the sound run).
+// Requests: "play:PATH", "stop", "beep", "prepare:PATH", "drop" (the
+// prepared sound), "wait:MS" (lets the sound run).
 // Prints the real time at which each request was made ("at REQUEST SECONDS",
 // for lining requests up with a recording), how long the slowest request
 // took to return ("slowest-us N") and the most resident memory the process
@@ -39,6 +40,10 @@ int main(int argc, char **argv)
                 sound->stop();
             else if (request == QLatin1String("beep"))
                 sound->beep();
+            else if (request.startsWith(QLatin1String("prepare:")))
+                sound->prepare(request.mid(8));
+            else if (request == QLatin1String("drop"))
+                sound->dropPrepared();
             else
                 return 2;
             slowest = qMax(slowest, timer.nsecsElapsed() / 1000);

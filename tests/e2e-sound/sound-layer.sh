@@ -73,6 +73,34 @@ run beside "play:$work/a.wav" wait:100 beep wait:900
 check "$(field beside sound 3) >= $single - 88" || fail "beside: the beep ended the file"
 check "$(field beside sound 4) > $loud + 200" || fail "beside: no beep over the file"
 
+# A prepared file is silent until it is played, then starts at once and
+# whole; dropped, or replaced by another, it is never heard. A prepared file
+# that cannot be played sounds its default sound only when played.
+startAfter() { # NAME: seconds from the last play request to the first sample
+    local at
+    at=$(grep '^at play:' "$work/$1.out" | tail -n1 | cut -d' ' -f3)
+    calc "$origin + $(field "$1" sound 2) / $rate - $at"
+}
+run prepared "prepare:$work/a.wav" wait:800 "play:$work/a.wav" wait:900
+[ "$(sounds prepared)" -eq 1 ] || fail "prepared: $(sounds prepared) sounds"
+lag=$(startAfter prepared)
+echo "prepared: first sample $(calc "$lag * 1000") ms after the play"
+check "$lag > -0.03" || fail "prepared: heard before it was played"
+check "$lag < 0.2" || fail "prepared: started $lag s after the play"
+check "$(field prepared sound 3) - $single <= 88 && $single - $(field prepared sound 3) <= 88" ||
+    fail "prepared: $(field prepared sound 3) of $single samples"
+check "$(field prepared match 2) > 0.99" || fail "prepared: not the file"
+run dropped "prepare:$work/a.wav" wait:800 drop wait:500
+[ "$(sounds dropped)" -eq 0 ] || fail "dropped: a prepared file was heard"
+run prepared-other "prepare:$work/b.wav" wait:500 "play:$work/a.wav" wait:900
+[ "$(sounds prepared-other)" -eq 1 ] || fail "prepared-other: $(sounds prepared-other) sounds"
+check "$(field prepared-other match 2) > 0.99" || fail "prepared-other: not the file played"
+run prepared-missing "prepare:$work/none.wav" wait:800 drop wait:500
+[ "$(sounds prepared-missing)" -eq 0 ] || fail "prepared-missing: the default sound came unasked"
+run played-missing "prepare:$work/none.wav" wait:800 "play:$work/none.wav" wait:900
+[ "$(sounds played-missing)" -eq 1 ] || fail "played-missing: no default sound"
+check "$(startAfter played-missing) > -0.03" || fail "played-missing: heard before it was played"
+
 # A file that cannot be played sounds the default sound instead.
 printf 'RIFF....WAVEnot really a sound' >"$work/broken.wav"
 for name in missing broken empty; do

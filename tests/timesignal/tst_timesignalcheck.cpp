@@ -1,8 +1,12 @@
 #include "clock/HourlySignal.h"
+#include "clock/WholeSecondTimer.h"
 #include "tests/support/ClockFixture.h"
 #include "tests/support/ClockFormTestAccess.h"
+#include "tests/support/FindByName.h"
 
+#include <QTimeZone>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 // The hourly signal as the tick runs it: which ticks sound, and what sounds.
@@ -32,17 +36,24 @@ class TimeSignalCheckTest : public QObject {
         TempStore temp;
         FakeSoundPlayer sound;
         ClockState state;
+        FakeTimeSource time;
         HourlySignal signal{state, temp.store, sound};
         void ticks(const QStringList &times)
         {
-            for (const QString &t : times)
-                signal.check(t);
+            for (const QString &t : times) {
+                time.set(t);
+                signal.check(t, time.texts().second());
+            }
         }
     };
 
 private slots:
     void ticks_data();
     void ticks();
+    void wallClock_data();
+    void wallClock();
+    void preparedAhead_data();
+    void preparedAhead();
     void everyHourIsSignalled();
     void modeIsReadAtEverySignal();
     void playTimeSignal_data();
@@ -110,6 +121,201 @@ void TimeSignalCheckTest::ticks()
     QCOMPARE(clock.sound.calls.count(QStringLiteral("beep")), sounded);
     QCOMPARE(clock.sound.calls.size(), sounded);
     QCOMPARE(clock.state.chimeDone, qint16(chimeDone));
+}
+
+void TimeSignalCheckTest::wallClock_data()
+{
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QString>("start"); // the wall clock at the start, UTC
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("sounded"); // the time shown at each signal
+
+    // Events at a moment in seconds after the start, on the machine's own
+    // steady clock: "S step MS" moves the wall clock by MS ms, "S jump T"
+    // sets it to T (UTC), "S stop MS" stops the program for MS ms, "S end".
+    const QString utc = QStringLiteral("UTC");
+    QTest::newRow("hour crossed") << utc << "2024-01-15T14:59:58.000Z" << QStringList{"4 end"}
+                                  << QStringList{"15:00:00"};
+    QTest::newRow("step -1 s at 15:00:00.4: 14:59:59, then 15:00:00 again, once")
+        << utc << "2024-01-15T14:59:58.000Z" << QStringList{"2.4 step -1000", "5 end"}
+        << QStringList{"15:00:00"};
+    QTest::newRow("step -0.3 s at 15:00:00.2: once")
+        << utc << "2024-01-15T14:59:58.000Z" << QStringList{"2.2 step -300", "5 end"}
+        << QStringList{"15:00:00"};
+    QTest::newRow("step +2 s at 15:00:00.5, then 16:00 sounds")
+        << utc << "2024-01-15T14:59:58.000Z"
+        << QStringList{"2.5 step 2000", "4 jump 2024-01-15T15:59:58.000Z", "8 end"}
+        << QStringList{"15:00:00", "16:00:00"};
+    QTest::newRow("stopped 5 s from 15:00:00.5, then 16:00 sounds")
+        << utc << "2024-01-15T14:59:58.000Z"
+        << QStringList{"2.5 stop 5000", "9 jump 2024-01-15T15:59:58.000Z", "13 end"}
+        << QStringList{"15:00:00", "16:00:00"};
+    QTest::newRow("stopped across all of second 00: none, none late")
+        << utc << "2024-01-15T14:59:58.000Z" << QStringList{"1.5 stop 2000", "6 end"}
+        << QStringList{};
+    QTest::newRow("step -5 s at 15:00:02.3: 15:00:00 shown again after 15:00:01")
+        << utc << "2024-01-15T14:59:58.000Z" << QStringList{"4.3 step -5000", "9 end"}
+        << QStringList{"15:00:00", "15:00:00"};
+    QTest::newRow("set back 1 h at 15:00:03, then on to 15:00 again")
+        << utc << "2024-01-15T14:59:58.000Z"
+        << QStringList{"5 step -3600000", "7 jump 2024-01-15T14:59:58.000Z", "11 end"}
+        << QStringList{"15:00:00", "15:00:00"};
+    QTest::newRow("jump +1 h at 15:00:00.4 into 16:00:00: a new hour sounds")
+        << utc << "2024-01-15T14:59:58.000Z" << QStringList{"2.4 step 3600000", "5 end"}
+        << QStringList{"15:00:00", "16:00:00"};
+    // 02:00 CEST and 02:00 CET an hour later: the same text, two hours.
+    QTest::newRow("Berlin, clocks back: 02:00 twice")
+        << "Europe/Berlin"
+        << "2024-10-26T23:59:58.000Z" << QStringList{"4 jump 2024-10-27T00:59:58.000Z", "8 end"}
+        << QStringList{"02:00:00", "02:00:00"};
+    QTest::newRow("Berlin, clocks forward: 01:59:59, then 03:00:00")
+        << "Europe/Berlin"
+        << "2024-03-31T00:59:58.000Z" << QStringList{"4 end"} << QStringList{"03:00:00"};
+    QTest::newRow("Kolkata: the zone's own full hour, not UTC's")
+        << "Asia/Kolkata"
+        << "2024-01-15T04:59:58.000Z" << QStringList{"4 jump 2024-01-15T05:29:58.000Z", "8 end"}
+        << QStringList{"11:00:00"};
+    QTest::newRow("started during second 00: sounds")
+        << utc << "2024-01-15T15:00:00.300Z" << QStringList{"3 end"} << QStringList{"15:00:00"};
+    QTest::newRow("started at second 01: silent")
+        << utc << "2024-01-15T15:00:01.000Z" << QStringList{"3 end"} << QStringList{};
+}
+
+void TimeSignalCheckTest::wallClock()
+{
+    // The clock's two timers as the event loop runs them: the 150 ms tick,
+    // and the tick armed from the wall clock for just after each second. A
+    // stopped program runs each timer that fell due once when it goes on.
+    QFETCH(QString, zone);
+    QFETCH(QString, start);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, sounded);
+
+    const QTimeZone tz(zone.toLatin1());
+    QVERIFY2(tz.isValid(), qPrintable(zone));
+    const qint64 wallAtStart = QDateTime::fromString(start, Qt::ISODateWithMs).toMSecsSinceEpoch();
+    qint64 shift = 0; // wall clock - steady clock
+    qint64 now = 0;   // steady clock, ms
+
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "1"}});
+    auto *label = findByName<QLabel>(clock.form.get(), "TimeLBL");
+    QStringList heard;
+    auto readClock = [&] {
+        const qint64 wall = wallAtStart + now + shift;
+        clock.time.setMoment(
+            wall, tz.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(wall, QTimeZone::utc())));
+    };
+    auto tick = [&](void (ClockFormTestAccess::*handler)()) {
+        readClock();
+        const qsizetype before = clock.sound.calls.size();
+        (ClockFormTestAccess{*clock.form}.*handler)();
+        if (clock.sound.calls.size() != before)
+            heard << label->text();
+    };
+    auto armSecond = [&] {
+        readClock();
+        return now + WholeSecondTimer::delayAt(clock.time.microsecond());
+    };
+
+    // Start-up runs one tick, then starts the timers.
+    tick(&ClockFormTestAccess::TIMETimerTimer);
+    qint64 nextTick = now + 150;
+    qint64 nextSecond = armSecond();
+    for (const QString &event : events) {
+        const QStringList parts = event.split(u' ');
+        const qint64 at = qint64(parts[0].toDouble() * 1000);
+        while (std::min(nextTick, nextSecond) < at) {
+            now = std::min(nextTick, nextSecond);
+            if (now == nextSecond) {
+                tick(&ClockFormTestAccess::SecondTimerTimer);
+                nextSecond = armSecond();
+            } else {
+                tick(&ClockFormTestAccess::TIMETimerTimer);
+                nextTick += 150;
+            }
+        }
+        now = at;
+        const QString what = parts.value(1);
+        if (what == u"step") {
+            shift += parts[2].toLongLong();
+        } else if (what == u"jump") {
+            shift = QDateTime::fromString(parts[2], Qt::ISODateWithMs).toMSecsSinceEpoch()
+                    - wallAtStart - now;
+        } else if (what == u"stop") {
+            now += parts[2].toLongLong();
+            // What fell due while it stood runs once, the earlier first.
+            const bool secondFirst = nextSecond < nextTick;
+            for (int i = 0; i < 2; ++i) {
+                if ((i == 0) == secondFirst) {
+                    if (nextSecond <= now) {
+                        tick(&ClockFormTestAccess::SecondTimerTimer);
+                        nextSecond = armSecond();
+                    }
+                } else if (nextTick <= now) {
+                    tick(&ClockFormTestAccess::TIMETimerTimer);
+                    nextTick = now + 150;
+                }
+            }
+        } else {
+            QCOMPARE(what, QStringLiteral("end"));
+        }
+    }
+    QCOMPARE(heard, sounded);
+}
+
+void TimeSignalCheckTest::preparedAhead_data()
+{
+    QTest::addColumn<QStringList>("steps"); // ticks, and "Key=value" saved to the store
+    QTest::addColumn<QStringList>("sounded");
+    QTest::addColumn<QStringList>("prepared");
+
+    // 14:00 reads mode 2 and the file a; what the store says at 15:00 sounds.
+    const QStringList hour14{"|14:00:00", "|14:00:01", "|14:59:58"};
+    QTest::newRow("mode 2: ready in the last second, played at the hour")
+        << hour14 + QStringList{"|14:59:59", "14:59:59", "|15:00:00", "15:00:00", "|15:00:01"}
+        << QStringList{"play:/s/a.wav", "play:/s/a.wav"} << QStringList{"prepare:/s/a.wav"};
+    QTest::newRow("mode saved as 1 before the hour: dropped, the beep")
+        << hour14 + QStringList{"SoundMode=1", "|14:59:59", "|15:00:00"}
+        << QStringList{"play:/s/a.wav", "beep"} << QStringList{"prepare:/s/a.wav", "drop"};
+    QTest::newRow("mode saved as 0 before the hour: dropped, silent")
+        << hour14 + QStringList{"|14:59:59", "SoundMode=0", "|15:00:00"}
+        << QStringList{"play:/s/a.wav"} << QStringList{"prepare:/s/a.wav", "drop"};
+    QTest::newRow("another file saved: the one in the store plays")
+        << hour14 + QStringList{"|14:59:59", "WaveFile=/s/b.wav", "|15:00:00"}
+        << QStringList{"play:/s/a.wav", "play:/s/b.wav"} << QStringList{"prepare:/s/a.wav"};
+    QTest::newRow("stepped back out of the last second: dropped")
+        << hour14 + QStringList{"|14:59:59", "|14:59:30", "|14:59:31"}
+        << QStringList{"play:/s/a.wav"} << QStringList{"prepare:/s/a.wav", "drop"};
+    QTest::newRow("stepped on past the hour: dropped, no sound")
+        << hour14 + QStringList{"|14:59:59", "|15:00:05"} << QStringList{"play:/s/a.wav"}
+        << QStringList{"prepare:/s/a.wav", "drop"};
+    // The store is not read before the hour: what it held then counts.
+    QTest::newRow("mode 1 read last: nothing made ready, though 2 is saved")
+        << QStringList{"SoundMode=1", "|14:00:00", "SoundMode=2", "|14:59:59", "|15:00:00"}
+        << QStringList{"beep", "play:/s/a.wav"} << QStringList{};
+    QTest::newRow("the first hour of a run: nothing read yet, nothing made ready")
+        << QStringList{"|14:59:58", "|14:59:59", "|15:00:00"} << QStringList{"play:/s/a.wav"}
+        << QStringList{};
+}
+
+void TimeSignalCheckTest::preparedAhead()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, sounded);
+    QFETCH(QStringList, prepared);
+
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/s/a.wav"}});
+    for (const QString &step : steps) {
+        const qsizetype is = step.indexOf(u'=');
+        if (is > 0)
+            clock.temp.put("Zantor", {{step.left(is), step.mid(is + 1)}});
+        else
+            clock.ticks({step});
+    }
+    QCOMPARE(clock.sound.calls, sounded);
+    QCOMPARE(clock.sound.prepared, prepared);
 }
 
 void TimeSignalCheckTest::everyHourIsSignalled()
