@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
@@ -81,9 +82,12 @@ std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsC
 bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands)
 {
     // Each program is started directly with its arguments, never through a
-    // shell, and left running on its own.
+    // shell, and left running on its own. Only a program found on the path
+    // is started: the toolkit would start a child for a name it cannot
+    // find, only for it to fail.
     for (const Command &command : commands) {
-        if (QProcess::startDetached(command.program, command.arguments))
+        const QString program = QStandardPaths::findExecutable(command.program);
+        if (!program.isEmpty() && QProcess::startDetached(program, command.arguments))
             return true;
     }
     return false;
