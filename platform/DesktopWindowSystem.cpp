@@ -10,7 +10,22 @@
 #include <QWindow>
 
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+#include <cstdlib>
+#include <cstring>
 #include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
 #endif
 
 void DesktopWindowSystem::setWindowIcon(QWidget *window, const QIcon &icon)
@@ -101,6 +116,28 @@ bool DesktopWindowSystem::openRegionalSettings()
 bool DesktopWindowSystem::openDateTimeSettings()
 {
     return startFirst(dateTimeSettingsCommands());
+}
+
+void DesktopWindowSystem::keepOutOfTaskList(QWidget *window)
+{
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip[2] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)
+        return;
+    // A window not mapped yet states its wishes in the property itself; the
+    // toolkit adds its own states to those it finds there when it maps it.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 2, skip);
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
 }
 
 bool DesktopWindowSystem::knowsWindowPlace() const

@@ -21,6 +21,11 @@ public:
     void setWindowIcon(QWidget *window, const QIcon &icon) override;
     bool knowsWindowPlace() const override;
 
+    // Keeps |window| out of the desktop's taskbar and pager, where the
+    // toolkit would list any window without an owner. Call it before the
+    // window is first shown; creates the native window.
+    static void keepOutOfTaskList(QWidget *window);
+
     // The commands tried, in order, until one starts.
     static std::vector<Command> regionalSettingsCommands();
     static std::vector<Command> dateTimeSettingsCommands();

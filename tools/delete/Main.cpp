@@ -1,6 +1,7 @@
 #include "tools/delete/Main.h"
 
 #include "layout/JapaneseFont.h"
+#include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowButtons.h"
@@ -50,7 +51,7 @@ QString failureText(const QString &problem, const QString &location)
 } // namespace
 
 Main::Main(const Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_store(services.store)
     , m_sound(services.sound)
     , m_messages(services.messages)
@@ -89,6 +90,8 @@ Main::Main(const Services &services, QWidget *parent)
     connect(cmdOK, &QPushButton::clicked, this, &Main::cmdOKClick);
     connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
     WindowButtons::requestFromFlags(this);
+    // A question of its own, with no place in the taskbar.
+    DesktopWindowSystem::keepOutOfTaskList(this);
 }
 
 void Main::formLoad()
