@@ -1,6 +1,7 @@
 #include "dialogs/SoundFileDialog.h"
 
 #include "dialogs/SoundFileInfo.h"
+#include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
 
 #include <QFileInfo>
@@ -134,4 +135,13 @@ void SoundFileDialog::done(int result)
 {
     endPreviewSound();
     QFileDialog::done(result);
+}
+
+void SoundFileDialog::showEvent(QShowEvent *event)
+{
+    QFileDialog::showEvent(event);
+    // Over the window that opened it, before the window manager frames it.
+    if (!m_placed)
+        DesktopWindowSystem::centreOver(this, parentWidget());
+    m_placed = true;
 }

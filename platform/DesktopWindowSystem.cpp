@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
@@ -138,6 +139,31 @@ void DesktopWindowSystem::keepOutOfTaskList(QWidget *window)
 #else
     Q_UNUSED(window);
 #endif
+}
+
+void DesktopWindowSystem::centreOver(QWidget *window, QWidget *owner)
+{
+    QWidget *ownerWindow = owner && owner->window()->isVisible() ? owner->window() : nullptr;
+    QScreen *screen = ownerWindow ? ownerWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QMargins frame;
+    QRect over = screen->availableGeometry();
+    if (ownerWindow) {
+        over = ownerWindow->frameGeometry();
+        const QRect client = ownerWindow->geometry();
+        frame = QMargins(client.left() - over.left(), client.top() - over.top(),
+                         over.right() - client.right(), over.bottom() - client.bottom());
+    }
+    const QSize outer = window->size().grownBy(frame);
+    const QRect screenArea = screen->availableGeometry();
+    const QPoint centred = over.center() - QPoint(outer.width() - 1, outer.height() - 1) / 2;
+    const QPoint topLeft(
+        qMax(screenArea.left(), qMin(centred.x(), screenArea.right() + 1 - outer.width())),
+        qMax(screenArea.top(), qMin(centred.y(), screenArea.bottom() + 1 - outer.height())));
+    // Not shown yet, the window is placed by its client area: the frame
+    // goes around it.
+    window->move(topLeft + QPoint(frame.left(), frame.top()));
 }
 
 bool DesktopWindowSystem::knowsWindowPlace() const
