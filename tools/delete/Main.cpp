@@ -11,6 +11,7 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextStream>
@@ -117,10 +118,16 @@ void Main::cmdNoClick()
 
 void Main::DeleteAllSettings()
 {
+    // No store, nothing to delete: deleting would leave the store's folder
+    // and its lock file where there were none.
+    const QFileInfo file(m_store.location());
+    const bool found = file.exists() || file.isSymLink();
     // A section that is not there is nothing to delete. A store that cannot
     // be written is another matter: saying "done" then would be untrue.
     bool failed = false;
     for (const QLatin1StringView section : {Keys::Old, Keys::Current}) {
+        if (!found)
+            break;
         const SettingsStore::Status status = m_store.deleteSection(section);
         failed = failed || status == SettingsStore::Status::AccessError;
     }
