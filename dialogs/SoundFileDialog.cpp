@@ -4,6 +4,8 @@
 #include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -104,6 +106,14 @@ void SoundFileDialog::showTypedName(const QString &name)
     if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_previewPath)
         return;
     showPreview(path);
+    // The box's list of matching names would take the next click outside
+    // it, on 再生 say, only to close. Once the name names a file, the list
+    // closes: after the box has updated it for this text.
+    if (!m_previewPath.isEmpty()) {
+        if (auto *nameBox = qobject_cast<QLineEdit *>(sender()); nameBox && nameBox->completer())
+            QTimer::singleShot(0, nameBox->completer(),
+                               [completer = nameBox->completer()] { completer->popup()->hide(); });
+    }
 }
 
 void SoundFileDialog::previewPlayClick()

@@ -8,9 +8,11 @@
 #include "tests/support/TempStore.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTreeView>
@@ -79,6 +81,7 @@ private slots:
     void soundFileInfo();
     void previewPane();
     void previewFollowsATypedName();
+    void firstClickAfterATypedNamePlays();
     void nothingIsCutOrWrapped_data();
     void nothingIsCutOrWrapped();
 };
@@ -378,6 +381,48 @@ void SoundFileChooserTest::previewFollowsATypedName()
     QCOMPARE(dialog.previewName->text(), QString());
     QVERIFY(!dialog.previewPlay->isEnabled());
     QCOMPARE(sound.calls, QStringList({"play:" + file, "stop"}));
+}
+
+// A name typed into the file-name box opens the box's list of matching
+// names; the first click on 再生 plays the file, not only closes the list.
+void SoundFileChooserTest::firstClickAfterATypedNamePlays()
+{
+    QTemporaryDir dir;
+    const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 1, 8000, 8, 8000));
+    write(dir, QStringLiteral("chime2.wav"), wave(1, 1, 8000, 8, 8000));
+    FakeSoundPlayer sound;
+    SoundFileDialog dialog(sound);
+    dialog.setDirectory(dir.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameBox && nameBox->completer());
+    nameBox->setFocus();
+    // The folder's names are loaded on a thread: until then nothing matches.
+    QAbstractItemView *list = nameBox->completer()->popup();
+    QDeadlineTimer loaded(10000);
+    do {
+        nameBox->clear();
+        QTest::keyClicks(nameBox, QStringLiteral("chim"));
+        QTest::qWait(20);
+    } while (!list->isVisible() && !loaded.hasExpired());
+    QVERIFY2(list->isVisible(), "the list of matching names did not open");
+    QTest::keyClicks(nameBox, QStringLiteral("e.wav"));
+    QVERIFY(dialog.previewPlay->isEnabled());
+    // An open list takes the next click outside it for its own closing.
+    QTRY_VERIFY2(!list->isVisible(), "the list stays open over a name that names a file");
+
+    // On a display the click goes through the X server, as a user's does.
+    if (QGuiApplication::platformName() == u"xcb") {
+        const QPoint at = dialog.previewPlay->mapToGlobal(dialog.previewPlay->rect().center());
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    } else {
+        QTest::mouseClick(dialog.previewPlay, Qt::LeftButton);
+    }
+    QTRY_COMPARE(sound.calls, QStringList{"play:" + file});
+    QVERIFY(dialog.previewPlaying());
 }
 
 void SoundFileChooserTest::nothingIsCutOrWrapped_data()
