@@ -180,7 +180,9 @@ void ClockForm::createMenus()
     // A command on the bar itself, without a submenu.
     mnuVER = bar->addAction(QStringLiteral("バージョン情報(&V)"));
     mnuVER->setObjectName(QStringLiteral("mnuVER"));
-    connect(mnuVER, &QAction::triggered, this, &ClockForm::mnuVERClick);
+    // Opened once the bar is done with the click or key: run from inside
+    // it, the modal box would keep the item lit as long as it is open.
+    connect(mnuVER, &QAction::triggered, this, &ClockForm::mnuVERClick, Qt::QueuedConnection);
     bar->setWrapBefore(mnuVER);
 }
 

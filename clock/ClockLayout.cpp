@@ -28,10 +28,11 @@ const QString DateSample = QStringLiteral("00-00-0000");
 
 // Sets a label's font. Where the installed face draws |sample| wider than
 // the face the layout was made for, the text is condensed to fit the label
-// rather than cut off at both ends.
+// rather than cut off at both ends; where its lines are taller, smaller.
 void setLabelFont(QLabel *label, float pointSize, const QString &sample)
 {
-    label->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), sample, label->width()));
+    label->setFont(JapaneseFont::fittedInBox(JapaneseFont::label(pointSize), sample, label->size(),
+                                             label->alignment()));
 }
 
 void halveLabel(QLabel *label, const QString &sample)

@@ -6,6 +6,9 @@
 // button a menu bar offers for the menus that do not fit. The clock's menu
 // bar wraps instead, and reading that picture from its file would load every
 // image format the toolkit knows of before the window could show.
+//
+// A menu's toggles show nothing while they are off and a check mark while
+// they are on, where some styles draw an empty box for off.
 class ClockStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -14,4 +17,6 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget = nullptr) const override;
 };

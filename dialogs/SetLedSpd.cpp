@@ -2,6 +2,7 @@
 
 #include "assets/Images.h"
 #include "dialogs/DialogKeys.h"
+#include "dialogs/FocusScrollBar.h"
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
 #include "model/ClockState.h"
@@ -78,7 +79,7 @@ void SetLedSpd::createControls()
         button(this, "cmdDef", QStringLiteral("デフォルト"),
                QStringLiteral("速度を初期値に設定します。"), Twips::rect(1680, 120, 1575, 375));
 
-    LedSpdScroll = new QScrollBar(Qt::Horizontal, this);
+    LedSpdScroll = new FocusScrollBar(Qt::Horizontal, this);
     LedSpdScroll->setObjectName(QStringLiteral("LedSpdScroll"));
     LedSpdScroll->setGeometry(Twips::rect(120, 600, 3135, 375));
     LedSpdScroll->setRange(Pendulum::MinInterval, Pendulum::MaxInterval);

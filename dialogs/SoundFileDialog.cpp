@@ -1,16 +1,21 @@
 #include "dialogs/SoundFileDialog.h"
 
 #include "dialogs/SoundFileInfo.h"
+#include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +27,9 @@ const QString StopText = QStringLiteral("停止");
 // into a play button once the file's length has passed, or after this long
 // where the length is unknown (the default sound).
 constexpr int UnknownLengthMs = 2000;
+
+// The widest format text of the common files.
+const QString WidestFormat = QStringLiteral("IEEE 浮動小数点 32 ビット 192000 Hz ステレオ");
 
 } // namespace
 
@@ -41,7 +49,7 @@ SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     previewLength->setObjectName(QStringLiteral("previewLength"));
     previewFormat = new QLabel(pane);
     previewFormat->setObjectName(QStringLiteral("previewFormat"));
-    // One line: the pane widens to the format rather than break it.
+    previewFormat->setWordWrap(true);
     form->addRow(QStringLiteral("ファイル名:"), previewName);
     form->addRow(QStringLiteral("長さ:"), previewLength);
     form->addRow(QStringLiteral("形式:"), previewFormat);
@@ -52,14 +60,31 @@ SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     column->addLayout(form);
     column->addWidget(previewPlay);
     column->addStretch();
-    // At least 200 pixels wide, and wider where its texts need it (a
-    // minimum width set on the pane itself would win over theirs).
+    // One width, whatever the file shown, so the list and the name box
+    // beside it stay put: that of a wide format on one line, at least 200
+    // pixels. A longer text (a reason why a file cannot be played) wraps.
     column->addStrut(200);
+    previewFormat->setWordWrap(false);
+    previewFormat->setText(WidestFormat);
+    pane->setFixedWidth(pane->sizeHint().width());
+    previewFormat->clear();
+    previewFormat->setWordWrap(true);
 
     // The dialog's own widgets sit in a grid; the pane takes a new column
     // beside all of its rows.
     if (auto *grid = qobject_cast<QGridLayout *>(layout()))
         grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+
+    // The detail view's names give way to the size beside them, which is
+    // shown whole; the kind (a sound file) and the date are left out.
+    if (auto *details = findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        for (int hidden = 2; hidden < header->count(); ++hidden)
+            header->hideSection(hidden);
+    }
 
     m_playEnd = new QTimer(this);
     m_playEnd->setSingleShot(true);
@@ -103,6 +128,14 @@ void SoundFileDialog::showTypedName(const QString &name)
     if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_previewPath)
         return;
     showPreview(path);
+    // The box's list of matching names would take the next click outside
+    // it, on 再生 say, only to close. Once the name names a file, the list
+    // closes: after the box has updated it for this text.
+    if (!m_previewPath.isEmpty()) {
+        if (auto *nameBox = qobject_cast<QLineEdit *>(sender()); nameBox && nameBox->completer())
+            QTimer::singleShot(0, nameBox->completer(),
+                               [completer = nameBox->completer()] { completer->popup()->hide(); });
+    }
 }
 
 void SoundFileDialog::previewPlayClick()
@@ -134,4 +167,13 @@ void SoundFileDialog::done(int result)
 {
     endPreviewSound();
     QFileDialog::done(result);
+}
+
+void SoundFileDialog::showEvent(QShowEvent *event)
+{
+    QFileDialog::showEvent(event);
+    // Over the window that opened it, before the window manager frames it.
+    if (!m_placed)
+        DesktopWindowSystem::centreOver(this, parentWidget());
+    m_placed = true;
 }

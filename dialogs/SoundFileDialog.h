@@ -34,6 +34,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void endPreviewSound();
 
@@ -41,4 +44,5 @@ private:
     QTimer *m_playEnd = nullptr;
     QString m_previewPath;
     bool m_playing = false;
+    bool m_placed = false;
 };

@@ -27,7 +27,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect plac
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setGeometry(place);
-    l->setFont(JapaneseFont::fitted(JapaneseFont::label(pointSize), text, place.width()));
+    l->setFont(
+        JapaneseFont::fittedInBox(JapaneseFont::label(pointSize), text, place.size(), alignment));
     l->setAlignment(alignment);
     return l;
 }

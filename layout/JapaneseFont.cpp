@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QRectF>
 #include <QStringList>
 
 namespace JapaneseFont {
@@ -46,6 +47,46 @@ QFont fitted(QFont font, const QString &text, int width)
         widest = qMax(widest, metrics.horizontalAdvance(line));
     if (widest > width && width > 0)
         font.setStretch(qMax(50, int(100 * width / widest)));
+    return font;
+}
+
+namespace {
+
+// Whether the ink of |text| lies inside |box| as a label draws it.
+bool inkInside(const QFont &font, const QString &text, QSize box, Qt::Alignment alignment)
+{
+    const QFontMetricsF metrics(font);
+    const QStringList lines = text.split(u'\n');
+    const QRectF block = metrics.boundingRect(QRectF(QPointF(0, 0), QSizeF(box)),
+                                              int(alignment) | Qt::TextDontClip, text);
+    const qreal firstBaseline = block.top() + metrics.ascent();
+    qreal top = box.height();
+    qreal bottom = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty())
+            continue;
+        const QRectF ink = metrics.tightBoundingRect(lines[i]);
+        const qreal baseline = firstBaseline + metrics.lineSpacing() * qreal(i);
+        top = qMin(top, baseline + ink.top());
+        bottom = qMax(bottom, baseline + ink.bottom());
+    }
+    // The glyphs' boxes come in whole pixels: half of one over the edge
+    // is not seen.
+    return top >= -0.5 && bottom <= box.height() + 0.5;
+}
+
+} // namespace
+
+QFont fittedInBox(QFont font, const QString &text, QSize box, Qt::Alignment alignment)
+{
+    font = fitted(font, text, box.width());
+    const qreal laidOut = font.pointSizeF();
+    // In small steps, down to two thirds of the size at most.
+    for (qreal size = laidOut; size > laidOut * 2 / 3; size -= 0.25) {
+        font.setPointSizeF(size);
+        if (inkInside(font, text, box, alignment))
+            break;
+    }
     return font;
 }
 

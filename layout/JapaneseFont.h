@@ -19,4 +19,10 @@ QFont label(qreal pointSize);
 // was made for a narrower face.
 QFont fitted(QFont font, const QString &text, int width);
 
+// |font| fitted to the width of |box| as above, and made smaller where the
+// installed face, with taller lines than the layout was made for, would
+// draw |text| (aligned in |box| by |alignment|) with its foot or its head
+// outside the box, where a label cuts it off.
+QFont fittedInBox(QFont font, const QString &text, QSize box, Qt::Alignment alignment);
+
 } // namespace JapaneseFont

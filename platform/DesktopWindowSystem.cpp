@@ -5,13 +5,30 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
 #include "platform/X11WindowProperties.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
 #endif
 
 DesktopWindowSystem::DesktopWindowSystem() = default;
@@ -115,9 +132,12 @@ std::vector<DesktopWindowSystem::Command> DesktopWindowSystem::dateTimeSettingsC
 bool DesktopWindowSystem::startFirst(const std::vector<Command> &commands)
 {
     // Each program is started directly with its arguments, never through a
-    // shell, and left running on its own.
+    // shell, and left running on its own. Only a program found on the path
+    // is started: the toolkit would start a child for a name it cannot
+    // find, only for it to fail.
     for (const Command &command : commands) {
-        if (QProcess::startDetached(command.program, command.arguments))
+        const QString program = QStandardPaths::findExecutable(command.program);
+        if (!program.isEmpty() && QProcess::startDetached(program, command.arguments))
             return true;
     }
     return false;
@@ -131,6 +151,53 @@ bool DesktopWindowSystem::openRegionalSettings()
 bool DesktopWindowSystem::openDateTimeSettings()
 {
     return startFirst(dateTimeSettingsCommands());
+}
+
+void DesktopWindowSystem::keepOutOfTaskList(QWidget *window)
+{
+#if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t *connection = x11->connection();
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skip[2] = {internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_ATOM_NONE || skip[0] == XCB_ATOM_NONE || skip[1] == XCB_ATOM_NONE)
+        return;
+    // A window not mapped yet states its wishes in the property itself; the
+    // toolkit adds its own states to those it finds there when it maps it.
+    xcb_change_property(connection, XCB_PROP_MODE_APPEND, xcb_window_t(window->winId()), state,
+                        XCB_ATOM_ATOM, 32, 2, skip);
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+void DesktopWindowSystem::centreOver(QWidget *window, QWidget *owner)
+{
+    QWidget *ownerWindow = owner && owner->window()->isVisible() ? owner->window() : nullptr;
+    QScreen *screen = ownerWindow ? ownerWindow->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QMargins frame;
+    QRect over = screen->availableGeometry();
+    if (ownerWindow) {
+        over = ownerWindow->frameGeometry();
+        const QRect client = ownerWindow->geometry();
+        frame = QMargins(client.left() - over.left(), client.top() - over.top(),
+                         over.right() - client.right(), over.bottom() - client.bottom());
+    }
+    const QSize outer = window->size().grownBy(frame);
+    const QRect screenArea = screen->availableGeometry();
+    const QPoint centred = over.center() - QPoint(outer.width() - 1, outer.height() - 1) / 2;
+    const QPoint topLeft(
+        qMax(screenArea.left(), qMin(centred.x(), screenArea.right() + 1 - outer.width())),
+        qMax(screenArea.top(), qMin(centred.y(), screenArea.bottom() + 1 - outer.height())));
+    // Not shown yet, the window is placed by its client area: the frame
+    // goes around it.
+    window->move(topLeft + QPoint(frame.left(), frame.top()));
 }
 
 bool DesktopWindowSystem::knowsWindowPlace() const

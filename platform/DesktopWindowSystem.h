@@ -25,6 +25,19 @@ public:
     void setWindowCaption(QWidget *window, const QString &caption) override;
     bool knowsWindowPlace() const override;
 
+    // Keeps |window| out of the desktop's taskbar and pager, where the
+    // toolkit would list any window without an owner. Call it before the
+    // window is first shown; creates the native window.
+    static void keepOutOfTaskList(QWidget *window);
+
+    // Places |window|, about to be shown for the first time, with its frame
+    // centred over |owner|'s frame (on the screen without an owner), moved
+    // only as far as keeps it whole on the screen. The frame is taken to
+    // be like the owner's, for the window's own is not known before the
+    // window manager has framed it. Call it from the window's showEvent,
+    // once its size is final; it is shown where it is moved to.
+    static void centreOver(QWidget *window, QWidget *owner);
+
     // The commands tried, in order, until one starts.
     static std::vector<Command> regionalSettingsCommands();
     static std::vector<Command> dateTimeSettingsCommands();

@@ -11,9 +11,9 @@ packages=(
   # sound
   libsndfile1-dev libpulse-dev libasound2-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   # run time: a Japanese proportional face, and another for the test without it
-  fonts-ipafont-gothic fonts-vlgothic
+  fonts-ipafont-gothic fonts-vlgothic fonts-noto-cjk
   # tests: a display, a window manager, a sound server and tools to look at them
-  xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland
+  xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland tint2 strace
   pulseaudio pulseaudio-utils sox libfaketime
   locales-all # locales with digits of their own, for the time texts
   # install, package and measure

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QToolTip>
@@ -78,12 +79,50 @@ class JapaneseGlyphsTest : public QObject {
         return missing;
     }
 
+    // Where the ink of |label|'s text leaves the label's box, drawn as the
+    // label draws it but without the label's clip; empty when it is whole.
+    static QString inkOutside(QLabel *label)
+    {
+        const QRect box = label->contentsRect();
+        const int spare = 4 * qMax(box.width(), box.height());
+        QImage canvas(label->size() + QSize(2 * spare, 2 * spare), QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter painter(&canvas);
+            painter.translate(spare, spare);
+            painter.setFont(label->font());
+            painter.setPen(Qt::black);
+            const int flags = int(label->alignment()) | int(Qt::TextDontClip)
+                              | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+            painter.drawText(box, flags, label->text());
+        }
+        const QRect inside = box.translated(spare, spare);
+        QRect ink;
+        for (int y = 0; y < canvas.height(); ++y) {
+            for (int x = 0; x < canvas.width(); ++x) {
+                if (qAlpha(canvas.pixel(x, y)) > 64)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+        if (ink.isEmpty() || inside.contains(ink))
+            return {};
+        return QStringLiteral("ink %1,%2 to %3,%4 outside the box 0,0 to %5,%6")
+            .arg(ink.left() - spare)
+            .arg(ink.top() - spare)
+            .arg(ink.right() - spare)
+            .arg(ink.bottom() - spare)
+            .arg(box.right())
+            .arg(box.bottom());
+    }
+
 private slots:
     void initTestCase()
     {
         Platform::useJapaneseTexts(*qobject_cast<QApplication *>(QCoreApplication::instance()));
         const QString expected = qEnvironmentVariable("VELMORA_EXPECTED_FACE");
         if (!expected.isEmpty()) {
+            if (!QFontDatabase::hasFamily(expected))
+                QSKIP(qPrintable(expected + " is not installed"));
             for (const QString &family : QFontDatabase::families())
                 QVERIFY2(!family.startsWith(u"IPA"), qPrintable(family + " is in the font set"));
             QCOMPARE(JapaneseFont::family(), expected);
@@ -107,6 +146,30 @@ private slots:
                 tofu << t.where + u' ' + missing;
         }
         QVERIFY2(tofu.isEmpty(), qPrintable(tofu.join(u"\n")));
+    }
+
+    // Every plain label's text drawn whole inside its box: not cut at its
+    // foot or its head by a face with taller lines.
+    void everyLabelIsWhole_data() { AllWindows::addRows(); }
+    void everyLabelIsWhole()
+    {
+        QFETCH(QString, window);
+        AllWindows all;
+        const std::unique_ptr<QWidget> w = all.make(window);
+        QVERIFY(w);
+        w->ensurePolished();
+        QStringList cut;
+        for (QLabel *label : w->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(w.get()) || label->text().isEmpty()
+                || label->textFormat() == Qt::RichText || !label->pixmap().isNull())
+                continue;
+            const QString outside = inkOutside(label);
+            if (!outside.isEmpty())
+                cut << QStringLiteral("%1 \"%2\" (%3): %4")
+                           .arg(label->objectName(), label->text(), label->font().family(),
+                                outside);
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"\n")));
     }
 };
 

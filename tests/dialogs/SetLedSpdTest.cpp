@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QtTest>
@@ -62,6 +63,8 @@ private slots:
     void keys();
     void focusAndTabOrder_data();
     void focusAndTabOrder();
+    void sliderShowsFocus_data();
+    void sliderShowsFocus();
     void enterAndEsc_data();
     void enterAndEsc();
     void window();
@@ -329,6 +332,40 @@ void SetLedSpdTest::focusAndTabOrder()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next);
     }
+}
+
+void SetLedSpdTest::sliderShowsFocus_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
+}
+
+// The slider looks focused while it has the focus, at the opening and
+// when Tab comes back to it, and plain when the focus is elsewhere.
+void SetLedSpdTest::sliderShowsFocus()
+{
+    QFETCH(QString, style);
+    const std::unique_ptr<QStyle> look(QStyleFactory::create(style));
+    QVERIFY(look);
+    Fixture f(83);
+    f.dialog->LedSpdScroll->setStyle(look.get());
+    f.dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.dialog));
+    QScrollBar *slider = f.dialog->LedSpdScroll;
+    QCOMPARE(QApplication::focusWidget(), slider);
+    const QImage atOpening = slider->grab().toImage();
+
+    QTest::keyClick(slider, Qt::Key_Tab);
+    QVERIFY(!slider->hasFocus());
+    const QImage elsewhere = slider->grab().toImage();
+    QVERIFY2(atOpening != elsewhere, "the focused slider looks as it does without the focus");
+
+    // Back round the tab order: cmdDef, then the slider.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), slider);
+    QVERIFY2(slider->grab().toImage() != elsewhere, "the slider shows no focus after Tab");
 }
 
 void SetLedSpdTest::enterAndEsc_data()

@@ -106,8 +106,9 @@ private slots:
         QTest::newRow("LED速度設定") << "SetLedSpd" << false << "DIALOG" << false << true;
         QTest::newRow("時報設定") << "SetTimeSignal" << false << "DIALOG" << true << false;
         QTest::newRow("バージョン情報") << "VersionForm" << true << "DIALOG" << true << true;
-        // Out of the taskbar as a utility window; transient for its program.
-        QTest::newRow("KivRDel") << "Main" << false << "UTILITY" << false << true;
+        // A dialog, which the window manager gives the focus as it opens,
+        // kept out of the taskbar by its state; transient for its program.
+        QTest::newRow("KivRDel") << "Main" << false << "DIALOG" << false << true;
     }
     void titleBar()
     {

@@ -60,6 +60,19 @@ run stopped "play:$work/a.wav" wait:200 stop wait:700
 [ "$(sounds stopped)" -eq 1 ] || fail "stopped: $(sounds stopped) sounds"
 check "$(field stopped sound 3) < $rate * 0.45" || fail "stop did not end the file"
 
+# A stop however soon after the play: nothing sounds on past the stop,
+# neither the file nor, for a file that cannot be played, the default
+# sound standing in for it (at most 0.15 s more, the server's buffer).
+for after in 0 1 5 20 60 300; do
+    for file in a none; do
+        name=race-$file-$after
+        run "$name" "play:$work/$file.wav" "wait:$after" stop wait:900
+        [ "$(sounds "$name")" -le 1 ] || fail "$name: $(sounds "$name") sounds"
+        [ "$(sounds "$name")" -eq 0 ] || check "$(field "$name" sound 3) < $rate * ($after + 150) / 1000" ||
+            fail "$name: a stop $after ms after the play did not end the sound"
+    done
+done
+
 # A new file ends the one that plays: one sound of 0.2 + 0.6 s, never the
 # two at once (which would reach beyond either one's peak).
 run replaced "play:$work/a.wav" wait:200 "play:$work/b.wav" wait:900

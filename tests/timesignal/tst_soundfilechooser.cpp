@@ -8,9 +8,11 @@
 #include "tests/support/TempStore.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTreeView>
@@ -79,6 +81,8 @@ private slots:
     void soundFileInfo();
     void previewPane();
     void previewFollowsATypedName();
+    void firstClickAfterATypedNamePlays();
+    void paneKeepsItsWidth();
     void nothingIsCutOrWrapped_data();
     void nothingIsCutOrWrapped();
 };
@@ -380,16 +384,99 @@ void SoundFileChooserTest::previewFollowsATypedName()
     QCOMPARE(sound.calls, QStringList({"play:" + file, "stop"}));
 }
 
+// A name typed into the file-name box opens the box's list of matching
+// names; the first click on 再生 plays the file, not only closes the list.
+void SoundFileChooserTest::firstClickAfterATypedNamePlays()
+{
+    QTemporaryDir dir;
+    const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 1, 8000, 8, 8000));
+    write(dir, QStringLiteral("chime2.wav"), wave(1, 1, 8000, 8, 8000));
+    FakeSoundPlayer sound;
+    SoundFileDialog dialog(sound);
+    dialog.setDirectory(dir.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(nameBox && nameBox->completer());
+    nameBox->setFocus();
+    // The folder's names are loaded on a thread: until then nothing matches.
+    QAbstractItemView *list = nameBox->completer()->popup();
+    QDeadlineTimer loaded(10000);
+    do {
+        nameBox->clear();
+        QTest::keyClicks(nameBox, QStringLiteral("chim"));
+        QTest::qWait(20);
+    } while (!list->isVisible() && !loaded.hasExpired());
+    QVERIFY2(list->isVisible(), "the list of matching names did not open");
+    QTest::keyClicks(nameBox, QStringLiteral("e.wav"));
+    QVERIFY(dialog.previewPlay->isEnabled());
+    // An open list takes the next click outside it for its own closing.
+    QTRY_VERIFY2(!list->isVisible(), "the list stays open over a name that names a file");
+
+    // On a display the click goes through the X server, as a user's does.
+    if (QGuiApplication::platformName() == u"xcb") {
+        const QPoint at = dialog.previewPlay->mapToGlobal(dialog.previewPlay->rect().center());
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(at.x()),
+                           QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    } else {
+        QTest::mouseClick(dialog.previewPlay, Qt::LeftButton);
+    }
+    QTRY_COMPARE(sound.calls, QStringList{"play:" + file});
+    QVERIFY(dialog.previewPlaying());
+}
+
+// Whatever the file shown, the preview pane keeps its width, and the list
+// and the name box beside it keep their place.
+void SoundFileChooserTest::paneKeepsItsWidth()
+{
+    QTemporaryDir dir;
+    const QStringList files{
+        write(dir, QStringLiteral("a.wav"), wave(1, 1, 8000, 8, 800)),
+        write(dir, QStringLiteral("b.wav"), wave(3, 2, 192000, 32, 192000 * 8)),
+        write(dir, QStringLiteral("c.wav"), QByteArray("RIFF, but not a sound at all")),
+    };
+    FakeSoundPlayer sound;
+    SoundFileDialog dialog(sound);
+    dialog.setDirectory(dir.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *pane = dialog.findChild<QWidget *>(QStringLiteral("previewPane"));
+    auto *list = dialog.findChild<QWidget *>(QStringLiteral("stackedWidget"));
+    auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(pane && list && nameBox);
+
+    const QRect paneAt = pane->geometry();
+    const QRect listAt = list->geometry();
+    const QRect nameBoxAt = nameBox->geometry();
+    for (const QString &file : files) {
+        dialog.showPreview(file);
+        QCoreApplication::sendPostedEvents(); // the layout's
+        QCOMPARE(pane->geometry(), paneAt);
+        QCOMPARE(list->geometry(), listAt);
+        QCOMPARE(nameBox->geometry(), nameBoxAt);
+        // The text whole inside the pane, on as many lines as it takes.
+        QLabel *format = dialog.previewFormat;
+        QVERIFY2(format->geometry().right() < pane->contentsRect().right(),
+                 qPrintable(format->text()));
+        QVERIFY2(format->height() >= format->heightForWidth(format->width()),
+                 qPrintable(format->text()));
+    }
+}
+
 void SoundFileChooserTest::nothingIsCutOrWrapped_data()
 {
     QTest::addColumn<qreal>("points"); // the size of the desktop's font
-    QTest::newRow("9 points") << 9.0;
-    QTest::newRow("12 points") << 12.0;
+    QTest::addColumn<qint64>("bytes"); // of the file in the list
+    QTest::newRow("9 points, 86.5 KiB") << 9.0 << qint64(86 * 1024 + 460);
+    QTest::newRow("12 points, 86.5 KiB") << 12.0 << qint64(86 * 1024 + 460);
+    QTest::newRow("9 points, 6.3 KiB") << 9.0 << qint64(6 * 1024 + 260);
 }
 
 void SoundFileChooserTest::nothingIsCutOrWrapped()
 {
     QFETCH(qreal, points);
+    QFETCH(qint64, bytes);
     // A file of 86.5 KiB in the detail view, a CD-quality format in the
     // preview: both as they are drawn, whole and on one line, in the
     // Japanese face the clock gives all its windows.
@@ -397,8 +484,7 @@ void SoundFileChooserTest::nothingIsCutOrWrapped()
     const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
     QApplication::setFont(JapaneseFont::label(points));
     QTemporaryDir dir;
-    const QString file =
-        write(dir, QStringLiteral("chime.wav"), wave(1, 2, 44100, 16, 86 * 1024 + 460));
+    const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 2, 44100, 16, bytes - 44));
     FakeSoundPlayer sound;
     SoundFileDialog dialog(sound);
     dialog.setViewMode(QFileDialog::Detail);
@@ -419,6 +505,9 @@ void SoundFileChooserTest::nothingIsCutOrWrapped()
                                                                    .arg(size.data().toString())
                                                                    .arg(details->columnWidth(1))
                                                                    .arg(needed)));
+    // ... and inside the view as the dialog opens, not beyond its edge.
+    QTRY_VERIFY2(details->viewport()->rect().contains(details->visualRect(size)),
+                 qPrintable(size.data().toString()));
 
     dialog.showPreview(file);
     QLabel *format = dialog.previewFormat;

@@ -141,6 +141,54 @@ private slots:
             QVERIFY(tool.readAllStandardError().contains("KivRDel: "));
     }
 
+    // A tool that finds no store leaves the settings folder as it was: not
+    // made where there was none, and nothing put into an empty one.
+    void noStoreLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<bool>("folder"); // the settings folder is there, empty
+
+        for (const bool folder : {false, true}) {
+            const char *where = folder ? "empty folder" : "no folder";
+            QTest::addRow("KivRDel, はい, %s", where) << KIVRDEL_PATH << folder;
+            QTest::addRow("KivRegM, %s", where) << KIVREGM_PATH << folder;
+        }
+    }
+    void noStoreLeavesNothing()
+    {
+        QFETCH(QString, tool);
+        QFETCH(bool, folder);
+
+        QTemporaryDir home;
+        const QString config = home.filePath(QStringLiteral("config"));
+        if (folder)
+            QVERIFY(QDir().mkdir(config));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(tool, {});
+        QVERIFY(p.waitForStarted());
+        if (tool == QLatin1String(KIVRDEL_PATH)) {
+            QVERIFY2(!waitForWindow(QStringLiteral("Ostrand")).isEmpty(),
+                     "the question did not appear");
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            QVERIFY2(!waitForWindow(QStringLiteral("KivRegDelete")).isEmpty(),
+                     "the message did not appear");
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        }
+        QVERIFY(p.waitForFinished(15000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            folder ? QStringList{"config"} : QStringList{});
+        if (folder)
+            QCOMPARE(QDir(config).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList{});
+    }
+
     // KivRDel on what a user may have at the store's place, answered はい:
     // a hand-written file loses the lines of the two sections and nothing
     // else; what cannot be written is said, and left as it was.

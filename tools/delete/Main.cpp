@@ -1,6 +1,7 @@
 #include "tools/delete/Main.h"
 
 #include "layout/JapaneseFont.h"
+#include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowButtons.h"
@@ -10,6 +11,7 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextStream>
@@ -50,7 +52,7 @@ QString failureText(const QString &problem, const QString &location)
 } // namespace
 
 Main::Main(const Services &services, QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_store(services.store)
     , m_sound(services.sound)
     , m_messages(services.messages)
@@ -89,6 +91,8 @@ Main::Main(const Services &services, QWidget *parent)
     connect(cmdOK, &QPushButton::clicked, this, &Main::cmdOKClick);
     connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
     WindowButtons::requestFromFlags(this);
+    // A question of its own, with no place in the taskbar.
+    DesktopWindowSystem::keepOutOfTaskList(this);
 }
 
 void Main::formLoad()
@@ -114,10 +118,16 @@ void Main::cmdNoClick()
 
 void Main::DeleteAllSettings()
 {
+    // No store, nothing to delete: deleting would leave the store's folder
+    // and its lock file where there were none.
+    const QFileInfo file(m_store.location());
+    const bool found = file.exists() || file.isSymLink();
     // A section that is not there is nothing to delete. A store that cannot
     // be written is another matter: saying "done" then would be untrue.
     bool failed = false;
     for (const QLatin1StringView section : {Keys::Old, Keys::Current}) {
+        if (!found)
+            break;
         const SettingsStore::Status status = m_store.deleteSection(section);
         failed = failed || status == SettingsStore::Status::AccessError;
     }
