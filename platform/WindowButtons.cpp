@@ -5,10 +5,9 @@
 #include <QWidget>
 
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
+#include "platform/X11Atom.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <xcb/xcb.h>
 #endif
 
 namespace {
@@ -34,15 +33,6 @@ enum : uint32_t {
     DecorMinimize = 1u << 5,
     DecorMaximize = 1u << 6,
 };
-
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 void setMotifHints(QWidget *window)
 {

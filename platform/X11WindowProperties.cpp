@@ -1,5 +1,7 @@
 #include "platform/X11WindowProperties.h"
 
+#include "platform/X11Atom.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -22,13 +24,9 @@ std::unique_ptr<X11WindowProperties> X11WindowProperties::create()
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return nullptr;
-    const char name[] = "_NET_WM_ICON";
-    auto *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    if (!reply)
+    const xcb_atom_t netWmIcon = internAtom(connection, "_NET_WM_ICON");
+    if (netWmIcon == XCB_ATOM_NONE)
         return nullptr;
-    const xcb_atom_t netWmIcon = reply->atom;
-    std::free(reply);
     return std::unique_ptr<X11WindowProperties>(new X11WindowProperties(connection, netWmIcon));
 }
 
