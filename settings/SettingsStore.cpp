@@ -175,11 +175,38 @@ SettingsStore::Status SettingsStore::deleteSection(const QString &application,
     });
 }
 
+SettingsStore::Change::Change(std::initializer_list<Entry> entries)
+{
+    for (const Entry &entry : entries)
+        write(entry.key, entry.value);
+}
+
+SettingsStore::Change &SettingsStore::Change::write(const SettingKey &key, const QString &value)
+{
+    m_steps.append({QString(key.section), QString(key.key), value});
+    return *this;
+}
+
+SettingsStore::Change &SettingsStore::Change::deleteSection(QLatin1StringView section)
+{
+    m_steps.append({QString(section), QString(), QString()});
+    return *this;
+}
+
 SettingsStore::Status SettingsStore::writeTogether(std::initializer_list<Entry> entries)
 {
-    return change(Keys::Application, [&](IniDocument &document) {
-        for (const Entry &entry : entries)
-            document.setValue(QString(entry.key.section), QString(entry.key.key), entry.value);
+    return apply(Change(entries));
+}
+
+SettingsStore::Status SettingsStore::apply(const Change &change)
+{
+    return this->change(Keys::Application, [&](IniDocument &document) {
+        for (const Change::Step &step : change.m_steps) {
+            if (step.key.isEmpty())
+                document.removeSection(step.section);
+            else
+                document.setValue(step.section, step.key, step.value);
+        }
         return Status::Ok;
     });
 }

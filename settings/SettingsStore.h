@@ -2,6 +2,7 @@
 
 #include "settings/SettingKey.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -49,6 +50,28 @@ public:
         QString value;
     };
 
+    // Several values and section deletes, made in one change: under one
+    // lock, in the order they were added, and written as one new file, so
+    // that either all of them reach the file or none does. A section delete
+    // that finds no such section has nothing to do and is no failure.
+    class Change {
+    public:
+        Change() = default;
+        Change(std::initializer_list<Entry> entries);
+        Change &write(const SettingKey &key, const QString &value);
+        Change &deleteSection(QLatin1StringView section);
+        bool isEmpty() const { return m_steps.isEmpty(); }
+
+    private:
+        friend class SettingsStore;
+        struct Step {
+            QString section;
+            QString key; // empty: the section is deleted
+            QString value;
+        };
+        QList<Step> m_steps;
+    };
+
     // The user's own store.
     SettingsStore();
     // A store kept as <folder>/<application>.conf.
@@ -78,6 +101,8 @@ public:
     Status writeFlag(const SettingKey &key, bool on);
     // Several keys in one change, under one lock, in the order given.
     Status writeTogether(std::initializer_list<Entry> entries);
+    // Makes |change| in the store of Keys::Application; see Change.
+    Status apply(const Change &change);
 
     // Called whenever a write or a delete fails (not for NotFound), with the
     // status and the store's location, so that a program can tell its user;

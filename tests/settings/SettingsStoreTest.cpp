@@ -853,6 +853,77 @@ private slots:
         QCOMPARE(t.bytes(), QByteArray("[Zantor]\nKivInterval=200\nKivEnabled=1\n"));
     }
 
+    // A change built step by step at run time: values and section deletes
+    // in the order added, the same bytes as the steps made one at a time.
+    void changeOfSeveralSteps_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<QStringList>("steps"); // "Section/Key=Value" or "-Section"
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("no file, two sections")
+            << QByteArray() << QStringList{"Zantor/SoundMode=2", "Zantor/WaveFile=/a b.wav"}
+            << QByteArray("[Zantor]\nSoundMode=2\nWaveFile=/a b.wav\n");
+        QTest::newRow("carried over, then the old section goes")
+            << QByteArray("; mine\n[Quellin]\nInstall=Yes\nSize=1\n[Zantor]\nSize=0\n")
+            << QStringList{"Zantor/Size=1", "Zantor/Winpos=0", "-Quellin"}
+            << QByteArray("; mine\n[Zantor]\nSize=1\nWinpos=0\n");
+        QTest::newRow("deleted, then written anew")
+            << QByteArray("[Zantor]\nSize=1\n[Other]\nK=1\n")
+            << QStringList{"-Zantor", "Zantor/Size=0"}
+            << QByteArray("[Other]\nK=1\n\n[Zantor]\nSize=0\n");
+        QTest::newRow("a missing section has nothing to delete")
+            << QByteArray("[Zantor]\nSize=1\n") << QStringList{"-Quellin", "Zantor/Size=0"}
+            << QByteArray("[Zantor]\nSize=0\n");
+        QTest::newRow("the same key twice: the last value")
+            << QByteArray("[Zantor]\nSize=1\n") << QStringList{"Zantor/Size=0", "Zantor/Size=2"}
+            << QByteArray("[Zantor]\nSize=2\n");
+    }
+    void changeOfSeveralSteps()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, after);
+        TempStore together;
+        TempStore oneByOne;
+        if (!before.isNull()) {
+            writeFile(together.file(), before);
+            writeFile(oneByOne.file(), before);
+        }
+        SettingsStore::Change change;
+        for (const QString &step : steps) {
+            if (step.startsWith(u'-')) {
+                const QLatin1StringView section = step == u"-Zantor" ? Keys::Current : Keys::Old;
+                change.deleteSection(section);
+                oneByOne.store.deleteSection(section);
+                continue;
+            }
+            const QString key = step.section(u'/', 1).section(u'=', 0, 0);
+            const QString value = step.section(u'=', 1);
+            const SettingKey &k = key == u"Size"        ? Keys::Size
+                                  : key == u"Winpos"    ? Keys::Winpos
+                                  : key == u"SoundMode" ? Keys::SoundMode
+                                                        : Keys::WaveFile;
+            change.write(k, value);
+            QCOMPARE(oneByOne.store.write(k, value), SettingsStore::Status::Ok);
+        }
+        QCOMPARE(together.store.apply(change), SettingsStore::Status::Ok);
+        QCOMPARE(oneByOne.bytes(), after);
+        QCOMPARE(together.bytes(), after);
+    }
+
+    // A change that fails leaves every one of its steps unmade.
+    void failedChangeMakesNoStep()
+    {
+        TempStore t;
+        const QByteArray before("[Quellin]\nInstall=Yes\n[Zantor]\nSize=1\n");
+        writeFile(t.file(), before);
+        blockWrites(t.dir.path());
+        SettingsStore::Change change;
+        change.write(Keys::Size, QStringLiteral("0")).deleteSection(Keys::Old);
+        QCOMPARE(t.store.apply(change), SettingsStore::Status::AccessError);
+        QCOMPARE(t.bytes(), before);
+    }
+
     // The first write of a new user makes the folder, and the lock lives in
     // it from that first write on.
     void newFolderBeforeItsLock()
