@@ -267,14 +267,18 @@ void SetTimeSignal::cmdReferToClick()
 
 void SetTimeSignal::cmdOKClick()
 {
+    // The mode and its file are one change: the file holds both or neither.
+    SettingsStore::Change change;
     if (OptTSigNo->isChecked()) {
-        m_store.write(Keys::SoundMode, QStringLiteral("0"));
+        change.write(Keys::SoundMode, QStringLiteral("0"));
     } else if (OptTSigBeep->isChecked()) {
-        m_store.write(Keys::SoundMode, QStringLiteral("1"));
+        change.write(Keys::SoundMode, QStringLiteral("1"));
     } else if (OptTSigWave->isChecked()) {
-        m_store.write(Keys::SoundMode, QStringLiteral("2"));
-        m_store.write(Keys::WaveFile, txtWaveFile->text());
+        change.write(Keys::SoundMode, QStringLiteral("2"));
+        change.write(Keys::WaveFile, txtWaveFile->text());
     }
+    if (!change.isEmpty())
+        m_store.apply(change);
     accept();
     m_sound.stop();
 }
