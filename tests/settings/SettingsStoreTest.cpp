@@ -351,12 +351,12 @@ private slots:
     void afterDeleteReadsGiveDefaults()
     {
         TempStore t;
-        for (const SettingKey &k :
-             {Keys::Winpos, Keys::SetPosition, Keys::KivInterval, Keys::WaveFile, Keys::SoundMode})
+        const SettingKey keys[] = {Keys::Winpos, Keys::SetPosition, Keys::KivInterval,
+                                   Keys::WaveFile, Keys::SoundMode};
+        for (const SettingKey &k : keys)
             QCOMPARE(t.store.write(k, QStringLiteral("7")), SettingsStore::Status::Ok);
         QCOMPARE(t.store.deleteSection(Keys::Current), SettingsStore::Status::Ok);
-        for (const SettingKey &k :
-             {Keys::Winpos, Keys::SetPosition, Keys::KivInterval, Keys::WaveFile, Keys::SoundMode})
+        for (const SettingKey &k : keys)
             QCOMPARE(t.store.read(k), k.defaultText());
         // A write after the delete brings the section back with only that key.
         QCOMPARE(t.store.writeNumber(Keys::Size, 1), SettingsStore::Status::Ok);
@@ -365,7 +365,8 @@ private slots:
 
     // A flag or number as the programs use it: the key's kind, default and
     // range decide; whatever the store cannot give as stored is reported,
-    // with the value used instead.
+    // with the value used instead. The typed get() gives the same number,
+    // and for a flag on, off, or neither for a number other than 1 and 0.
     void readNumber_data()
     {
         QTest::addColumn<QString>("key");
@@ -400,10 +401,16 @@ private slots:
         QTest::newRow("position beyond 32 bits")
             << "SetPositionTop"
             << "3000000000" << 0 << "holds \"3000000000\".*using 0";
-        QTest::newRow("flag any 16-bit value") << "Winpos"
-                                               << "2" << 2 << "";
-        QTest::newRow("flag word") << "Winpos"
-                                   << "yes" << 0 << "holds \"yes\".*using 0";
+        QTest::newRow("flag any 16-bit value: neither") << "Winpos"
+                                                        << "2" << 2 << "";
+        QTest::newRow("flag word: the default, off") << "Winpos"
+                                                     << "yes" << 0 << "holds \"yes\".*using 0";
+        QTest::newRow("flag absent: off") << "Winpos"
+                                          << "<absent>" << 0 << "";
+        QTest::newRow("flag 1: on") << "Winpos"
+                                    << "1" << 1 << "";
+        QTest::newRow("flag -1: neither") << "Winpos"
+                                          << "-1" << -1 << "";
     }
     void readNumber()
     {
@@ -419,11 +426,26 @@ private slots:
         TempStore t;
         if (stored != u"<absent>")
             t.put(QStringLiteral("Zantor"), {{key, stored}});
-        if (!reported.isEmpty())
+        if (!reported.isEmpty()) {
+            // Once for each read.
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(key + u' ' + reported));
-        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(key + u' ' + reported));
+        } else {
             QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        }
         QCOMPARE(t.store.readNumber(*k), expected);
+        if (key == u"Winpos") {
+            const std::optional<bool> flag = t.store.get(Keys::Winpos);
+            QCOMPARE(flag ? (*flag ? "on" : "off") : "neither", expected == 1   ? "on"
+                                                                : expected == 0 ? "off"
+                                                                                : "neither");
+        } else if (key == u"KivInterval") {
+            QCOMPARE(int(t.store.get(Keys::KivInterval)), expected);
+        } else {
+            QCOMPARE(t.store.get(key == u"SetPositionTop" ? Keys::SetPositionTop
+                                                          : Keys::SetPositionLeft),
+                     expected);
+        }
     }
 
     // What sits at the store's place decides before anything is read: only
@@ -627,9 +649,9 @@ private slots:
         std::vector<SettingsStore::Entry> entries;
         for (const QString &pair : change.split(u' ')) {
             const QString key = pair.section(u'=', 0, 0);
-            const SettingKey &k = key == u"Winpos" ? Keys::Winpos
-                                  : key == u"Size" ? Keys::Size
-                                                   : Keys::WaveFile;
+            const SettingKey &k = key == u"Winpos" ? SettingKey(Keys::Winpos)
+                                  : key == u"Size" ? SettingKey(Keys::Size)
+                                                   : SettingKey(Keys::WaveFile);
             entries.push_back({k, pair.section(u'=', 1)});
         }
         const SettingsStore::Status status = entries.size() == 1
@@ -899,10 +921,10 @@ private slots:
             }
             const QString key = step.section(u'/', 1).section(u'=', 0, 0);
             const QString value = step.section(u'=', 1);
-            const SettingKey &k = key == u"Size"        ? Keys::Size
-                                  : key == u"Winpos"    ? Keys::Winpos
-                                  : key == u"SoundMode" ? Keys::SoundMode
-                                                        : Keys::WaveFile;
+            const SettingKey &k = key == u"Size"        ? SettingKey(Keys::Size)
+                                  : key == u"Winpos"    ? SettingKey(Keys::Winpos)
+                                  : key == u"SoundMode" ? SettingKey(Keys::SoundMode)
+                                                        : SettingKey(Keys::WaveFile);
             change.write(k, value);
             QCOMPARE(oneByOne.store.write(k, value), SettingsStore::Status::Ok);
         }
