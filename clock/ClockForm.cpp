@@ -197,10 +197,10 @@ void ClockForm::formLoad()
 
     m_placement->load();
 
-    m_state.ledCustom = static_cast<qint16>(m_store.readNumber(Keys::KivEnabled));
+    m_state.ledCustom = m_store.get(Keys::KivEnabled) == true;
     if (m_state.ledCustom == 1) {
         // Within the key's range: the store reports a value it had to change.
-        m_state.ledInterval = static_cast<qint16>(m_store.readNumber(Keys::KivInterval));
+        m_state.ledInterval = m_store.get(Keys::KivInterval);
         PendulumTimer->setInterval(m_state.ledInterval);
     }
 

@@ -103,7 +103,7 @@ void ClockLayout::setWidthTwips(double width)
 
 void ClockLayout::load()
 {
-    m_state.sizeMode = static_cast<qint16>(m_store.readNumber(Keys::Size));
+    m_state.sizeMode = m_store.get(Keys::Size);
     if (m_state.sizeMode == 1)
         setMini();
 }
@@ -119,7 +119,7 @@ void ClockLayout::setMini()
         led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
                          qRound(g.height() / 2.0f));
     }
-    m_store.writeNumber(Keys::Size, 1);
+    m_store.set(Keys::Size, 1);
     m_controls.miniItem->setVisible(false);
     m_controls.normalItem->setVisible(true);
     m_state.sizeMode = 1;
@@ -135,7 +135,7 @@ void ClockLayout::setNormal()
         const QRect g = led->geometry();
         led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
     }
-    m_store.writeNumber(Keys::Size, 0);
+    m_store.set(Keys::Size, 0);
     m_controls.miniItem->setVisible(true);
     m_controls.normalItem->setVisible(false);
     m_state.sizeMode = 0;

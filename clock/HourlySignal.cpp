@@ -40,14 +40,14 @@ void HourlySignal::check(const QString &timeText, qint64 second)
 
 void HourlySignal::play()
 {
-    m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
+    m_state.soundMode = m_store.get(Keys::SoundMode);
     switch (m_state.soundMode) {
     case 1:
         dropPrepared();
         m_sound.beep();
         break;
     case 2:
-        m_state.waveFile = m_store.read(Keys::WaveFile);
+        m_state.waveFile = m_store.get(Keys::WaveFile);
         // Starts the file made ready when it is this one, and ends it if not.
         m_sound.play(m_state.waveFile);
         m_prepared = false;

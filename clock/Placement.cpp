@@ -32,6 +32,13 @@ qint32 roundTwips(double twips)
     return static_cast<qint32>(qBound(lo, rounded, hi));
 }
 
+// A stored flag as the menu's handlers look at it: 1 on, 0 off, and -1 for
+// any other number, which leaves the item as it is.
+qint16 flagState(std::optional<bool> flag)
+{
+    return flag ? qint16(*flag) : qint16(-1);
+}
+
 // The placement whose window is open, for the way out through exit().
 Placement *current = nullptr;
 
@@ -86,7 +93,7 @@ void Placement::zOrder(bool onTop)
 
 void Placement::load()
 {
-    m_state.winpos = static_cast<qint16>(m_store.readNumber(Keys::Winpos));
+    m_state.winpos = flagState(m_store.get(Keys::Winpos));
     if (m_state.winpos == 0) {
         m_items.onTop->setChecked(false);
         zOrder(false);
@@ -95,11 +102,11 @@ void Placement::load()
         zOrder(true);
     }
 
-    m_state.setPosition = static_cast<qint16>(m_store.readNumber(Keys::SetPosition));
+    m_state.setPosition = flagState(m_store.get(Keys::SetPosition));
     if (m_state.setPosition == 1) {
         m_items.position->setChecked(true);
-        m_state.positionTop = m_store.readNumber(Keys::SetPositionTop);
-        m_state.positionLeft = m_store.readNumber(Keys::SetPositionLeft);
+        m_state.positionTop = m_store.get(Keys::SetPositionTop);
+        m_state.positionLeft = m_store.get(Keys::SetPositionLeft);
         m_window->move(qRound(Twips::toPixelsExact(m_state.positionLeft)),
                        qRound(Twips::toPixelsExact(m_state.positionTop)));
         bringOnScreen();
@@ -142,11 +149,11 @@ void Placement::toggleOnTop()
 // holds what it held before it; the toggle then turns over what the window
 // shows, so that it keeps working for the user until the store can be
 // written again.
-qint16 Placement::toggleValue(const SettingKey &key, const QAction *item) const
+qint16 Placement::toggleValue(const FlagKey &key, const QAction *item) const
 {
     if (m_unsaved.contains(key.key))
         return item->isChecked() ? 1 : 0;
-    return static_cast<qint16>(m_store.readNumber(key));
+    return flagState(m_store.get(key));
 }
 
 void Placement::rememberSaved(const SettingKey &key, bool saved)

@@ -10,6 +10,7 @@ class QWidget;
 class SettingsStore;
 class WindowSystem;
 struct ClockState;
+struct FlagKey;
 struct SettingKey;
 
 // Where the clock window stands: always on top or among the others, and
@@ -51,7 +52,7 @@ private:
     void bringOnScreen();
     void storePlace(QPoint place);
     // The value a toggle starts from (see toggleOnTop).
-    qint16 toggleValue(const SettingKey &key, const QAction *item) const;
+    qint16 toggleValue(const FlagKey &key, const QAction *item) const;
     void rememberSaved(const SettingKey &key, bool saved);
 
     ClockState &m_state;

@@ -11,6 +11,7 @@
 #include "platform/UserMessages.h"
 #include "platform/WindowSystem.h"
 #include "settings/SettingsStore.h"
+#include "version/Version.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -44,7 +45,7 @@ void bringToFront(QWidget &window)
 int main(int argc, char *argv[])
 {
     CommandLine commandLine(
-        QStringLiteral("Zantor"), QStringLiteral("1.12"),
+        QStringLiteral("Zantor"), QLatin1StringView(Velmora::Version),
         QStringLiteral("A desktop clock: the time in large yellow digits, the date beneath "
                        "them,\nand ten red lamps that swing like a pendulum. One clock runs "
                        "per user and\nsettings file; starting it again brings the running one "
@@ -65,7 +66,7 @@ int main(int argc, char *argv[])
     Platform::tuneToolkit();
     QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
     QApplication::setApplicationName(QStringLiteral("Zantor"));
-    QApplication::setApplicationVersion(QStringLiteral("1.12"));
+    QApplication::setApplicationVersion(QLatin1StringView(Velmora::Version));
     // The desktop entry's name: the window's app id on Wayland.
     QGuiApplication::setDesktopFileName(AppId);
 

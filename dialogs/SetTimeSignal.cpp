@@ -141,8 +141,8 @@ void SetTimeSignal::setFileDialogRunner(ClockModule::FileDialogRunner runner)
 
 void SetTimeSignal::formLoad()
 {
-    m_state.soundMode = static_cast<qint16>(m_store.readNumber(Keys::SoundMode));
-    m_state.waveFile = m_store.read(Keys::WaveFile);
+    m_state.soundMode = m_store.get(Keys::SoundMode);
+    m_state.waveFile = m_store.get(Keys::WaveFile);
     txtWaveFile->setText(m_state.waveFile);
     switch (m_state.soundMode) {
     case 0:
@@ -267,14 +267,18 @@ void SetTimeSignal::cmdReferToClick()
 
 void SetTimeSignal::cmdOKClick()
 {
+    // The mode and its file are one change: the file holds both or neither.
+    SettingsStore::Change change;
     if (OptTSigNo->isChecked()) {
-        m_store.write(Keys::SoundMode, QStringLiteral("0"));
+        change.set(Keys::SoundMode, 0);
     } else if (OptTSigBeep->isChecked()) {
-        m_store.write(Keys::SoundMode, QStringLiteral("1"));
+        change.set(Keys::SoundMode, 1);
     } else if (OptTSigWave->isChecked()) {
-        m_store.write(Keys::SoundMode, QStringLiteral("2"));
-        m_store.write(Keys::WaveFile, txtWaveFile->text());
+        change.set(Keys::SoundMode, 2);
+        change.set(Keys::WaveFile, txtWaveFile->text());
     }
+    if (!change.isEmpty())
+        m_store.apply(change);
     accept();
     m_sound.stop();
 }

@@ -7,6 +7,7 @@
 #include "layout/Twips.h"
 #include "model/ClockState.h"
 #include "platform/WindowButtons.h"
+#include "version/Version.h"
 
 #include <QHideEvent>
 #include <QLabel>
@@ -62,7 +63,7 @@ void VersionForm::createControls()
 {
     Label1 = label(this, "Label1", QStringLiteral("Ｖｅｌｍｏｒａ"),
                    Twips::rect(120, 120, 2535, 375), 18);
-    Label2 = label(this, "Label2", QStringLiteral("Version 1.12"),
+    Label2 = label(this, "Label2", QStringLiteral("Version ") + QLatin1StringView(Velmora::Version),
                    Twips::rect(1320, 480, 1695, 255), 14.25);
     Label3 = label(this, "Label3", QStringLiteral("for Windows 95/NT"),
                    Twips::rect(1560, 840, 1935, 255), 12);

@@ -3,6 +3,7 @@
 #include "platform/LoadedLibrary.h"
 #include "platform/Playback.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -55,6 +56,10 @@ struct CanberraBell::Worker {
     std::deque<Request> queue;
     bool done = false;
 
+    // How the sound server lists us: the running program's name, taken
+    // where the worker is made.
+    const QByteArray name = QCoreApplication::applicationName().toUtf8();
+
     // Touched by the worker thread only.
     ca_context *context = nullptr;
     std::unique_ptr<QTemporaryFile> ownBeep;
@@ -100,8 +105,8 @@ struct CanberraBell::Worker {
             context = nullptr;
             return false;
         }
-        Canberra::ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Zantor",
-                                          CA_PROP_APPLICATION_ID, "Zantor", nullptr);
+        Canberra::ca_context_change_props(context, CA_PROP_APPLICATION_NAME, name.constData(),
+                                          CA_PROP_APPLICATION_ID, name.constData(), nullptr);
         if (Canberra::ca_context_open(context) != CA_SUCCESS) {
             close();
             return false;

@@ -4,6 +4,8 @@
 #include "platform/LoadedLibrary.h"
 #include "platform/Playback.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -63,6 +65,9 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     enum class Server { None, Connecting, Ready, Failed };
 
     pa_mainloop *mainloop = Pulse::pa_mainloop_new();
+    // How the sound server lists us: the running program's name, taken
+    // where the loop is made.
+    const QByteArray name = QCoreApplication::applicationName().toUtf8();
 
     // Requests, from other threads.
     std::mutex mutex;
@@ -114,10 +119,10 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     {
         disconnect();
         pa_proplist *props = Pulse::pa_proplist_new();
-        Pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Zantor");
-        Pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "Zantor");
+        Pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, name.constData());
+        Pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_ID, name.constData());
         context = Pulse::pa_context_new_with_proplist(Pulse::pa_mainloop_get_api(mainloop),
-                                                      "Zantor", props);
+                                                      name.constData(), props);
         Pulse::pa_proplist_free(props);
         if (!context) {
             server = Server::Failed;
@@ -230,7 +235,8 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         pa_proplist *props = Pulse::pa_proplist_new();
         Pulse::pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "event");
         Pulse::pa_proplist_sets(props, PA_PROP_MEDIA_FILENAME, current->path.constData());
-        stream = Pulse::pa_stream_new_with_proplist(context, "Zantor", &sampleFormat, &map, props);
+        stream = Pulse::pa_stream_new_with_proplist(context, name.constData(), &sampleFormat, &map,
+                                                    props);
         Pulse::pa_proplist_free(props);
         if (!stream) {
             handedOn = true; // nothing to play it with

@@ -238,13 +238,6 @@ std::optional<QString> IniDocument::value(QStringView section, QStringView key) 
     return IniValue::decode(valueOf(text(m_lines[size_t(i)])));
 }
 
-bool IniDocument::hasSection(QStringView section) const
-{
-    bool found = false;
-    forEachIn(section.toUtf8(), [&](qsizetype, const Line &) { found = true; });
-    return found;
-}
-
 QStringList IniDocument::sections() const
 {
     QStringList names;

@@ -38,7 +38,6 @@ public:
     bool holdsSettings() const { return m_lines.empty() || m_settingsLines > 0; }
 
     std::optional<QString> value(QStringView section, QStringView key) const;
-    bool hasSection(QStringView section) const;
     // The sections, and a section's keys, each once, in order of appearance.
     QStringList sections() const;
     QStringList keys(QStringView section) const;

@@ -56,6 +56,13 @@ struct SettingKey {
     }
 };
 
+// A key of the table together with the type its programs use, so that
+// SettingsStore::get and set read and write it as that type.
+struct FlagKey : SettingKey {};
+struct Number16Key : SettingKey {};
+struct Number32Key : SettingKey {};
+struct TextKey : SettingKey {};
+
 namespace Keys {
 
 inline constexpr QLatin1StringView Application{"Hoskel"};
@@ -66,28 +73,28 @@ inline constexpr QLatin1StringView Current{"Zantor"};
 inline constexpr QLatin1StringView Old{"Quellin"};
 
 // Section Zantor: every reader of these keys uses these defaults.
-inline constexpr SettingKey Winpos = SettingKey::flag(Current, "Winpos");
-inline constexpr SettingKey SetPosition = SettingKey::flag(Current, "SetPosition");
+inline constexpr FlagKey Winpos{SettingKey::flag(Current, "Winpos")};
+inline constexpr FlagKey SetPosition{SettingKey::flag(Current, "SetPosition")};
 // A window on a large or second screen may lie beyond 32767 twips.
-inline constexpr SettingKey SetPositionTop = SettingKey::number32(Current, "SetPositionTop", 0);
-inline constexpr SettingKey SetPositionLeft = SettingKey::number32(Current, "SetPositionLeft", 0);
-inline constexpr SettingKey KivEnabled = SettingKey::flag(Current, "KivEnabled");
+inline constexpr Number32Key SetPositionTop{SettingKey::number32(Current, "SetPositionTop", 0)};
+inline constexpr Number32Key SetPositionLeft{SettingKey::number32(Current, "SetPositionLeft", 0)};
+inline constexpr FlagKey KivEnabled{SettingKey::flag(Current, "KivEnabled")};
 // The pendulum's step in ms: the one place of its default and of its range.
-inline constexpr SettingKey KivInterval =
-    SettingKey::number16(Current, "KivInterval", 83, 20, 1000);
-inline constexpr SettingKey Size = SettingKey::number16(Current, "Size", 0);
-inline constexpr SettingKey SoundMode = SettingKey::number16(Current, "SoundMode", 0);
-inline constexpr SettingKey WaveFile = SettingKey::text(Current, "WaveFile", "");
+inline constexpr Number16Key KivInterval{
+    SettingKey::number16(Current, "KivInterval", 83, 20, 1000)};
+inline constexpr Number16Key Size{SettingKey::number16(Current, "Size", 0)};
+inline constexpr Number16Key SoundMode{SettingKey::number16(Current, "SoundMode", 0)};
+inline constexpr TextKey WaveFile{SettingKey::text(Current, "WaveFile", "")};
 
 // Section Quellin, as the migration tool reads it, in its order of reading.
 // The tool carries the texts over as they are; the kinds say what they mean.
-inline constexpr SettingKey OldInstall = SettingKey::text(Old, "Install", "");
-inline constexpr SettingKey OldWexEnabled = SettingKey::flag(Old, "WexEnabled");
-inline constexpr SettingKey OldWexInterval = SettingKey::number16(Old, "WexInterval", 83);
-inline constexpr SettingKey OldSetPosition = SettingKey::flag(Old, "SetPosition");
-inline constexpr SettingKey OldSetPositionLeft = SettingKey::number32(Old, "SetPositionLeft", 1050);
-inline constexpr SettingKey OldSetPositionTop = SettingKey::number32(Old, "SetPositionTop", 1335);
-inline constexpr SettingKey OldSize = SettingKey::number16(Old, "Size", 0);
-inline constexpr SettingKey OldWinpos = SettingKey::flag(Old, "Winpos");
+inline constexpr TextKey OldInstall{SettingKey::text(Old, "Install", "")};
+inline constexpr FlagKey OldWexEnabled{SettingKey::flag(Old, "WexEnabled")};
+inline constexpr Number16Key OldWexInterval{SettingKey::number16(Old, "WexInterval", 83)};
+inline constexpr FlagKey OldSetPosition{SettingKey::flag(Old, "SetPosition")};
+inline constexpr Number32Key OldSetPositionLeft{SettingKey::number32(Old, "SetPositionLeft", 1050)};
+inline constexpr Number32Key OldSetPositionTop{SettingKey::number32(Old, "SetPositionTop", 1335)};
+inline constexpr Number16Key OldSize{SettingKey::number16(Old, "Size", 0)};
+inline constexpr FlagKey OldWinpos{SettingKey::flag(Old, "Winpos")};
 
 } // namespace Keys

@@ -65,6 +65,14 @@ QString SettingsStore::readSetting(const QString &application, const QString &se
     return IniDocument::valueIn(contents.bytes, section, key).value_or(defaultValue);
 }
 
+std::optional<QString> SettingsStore::stored(const SettingKey &key) const
+{
+    const RegularFile::Contents contents = RegularFile::read(location(Keys::Application));
+    if (contents.outcome != Outcome::Ok)
+        return std::nullopt;
+    return IniDocument::valueIn(contents.bytes, QString(key.section), QString(key.key));
+}
+
 // Runs |edit| on the file as it is now, with no other change in between, and
 // writes the result back when it changed anything.
 template <typename Edit>
@@ -175,11 +183,58 @@ SettingsStore::Status SettingsStore::deleteSection(const QString &application,
     });
 }
 
+SettingsStore::Change::Change(std::initializer_list<Entry> entries)
+{
+    for (const Entry &entry : entries)
+        write(entry.key, entry.value);
+}
+
+SettingsStore::Change &SettingsStore::Change::write(const SettingKey &key, const QString &value)
+{
+    m_steps.append({QString(key.section), QString(key.key), value});
+    return *this;
+}
+
+SettingsStore::Change &SettingsStore::Change::set(const FlagKey &key, bool on)
+{
+    return write(key, SettingValue::fromFlag(on));
+}
+
+SettingsStore::Change &SettingsStore::Change::set(const Number16Key &key, qint16 value)
+{
+    return write(key, SettingValue::fromNumber(value));
+}
+
+SettingsStore::Change &SettingsStore::Change::set(const Number32Key &key, qint32 value)
+{
+    return write(key, SettingValue::fromNumber(value));
+}
+
+SettingsStore::Change &SettingsStore::Change::set(const TextKey &key, const QString &value)
+{
+    return write(key, value);
+}
+
+SettingsStore::Change &SettingsStore::Change::deleteSection(QLatin1StringView section)
+{
+    m_steps.append({QString(section), std::nullopt, QString()});
+    return *this;
+}
+
 SettingsStore::Status SettingsStore::writeTogether(std::initializer_list<Entry> entries)
 {
-    return change(Keys::Application, [&](IniDocument &document) {
-        for (const Entry &entry : entries)
-            document.setValue(QString(entry.key.section), QString(entry.key.key), entry.value);
+    return apply(Change(entries));
+}
+
+SettingsStore::Status SettingsStore::apply(const Change &change)
+{
+    return this->change(Keys::Application, [&](IniDocument &document) {
+        for (const Change::Step &step : change.m_steps) {
+            if (step.key)
+                document.setValue(step.section, *step.key, step.value);
+            else
+                document.removeSection(step.section);
+        }
         return Status::Ok;
     });
 }
@@ -203,7 +258,7 @@ SettingsStore::Status SettingsStore::reported(Status status, const QString &loca
 
 QString SettingsStore::read(const SettingKey &key) const
 {
-    return readSetting(Keys::Application, key.section, key.key, key.defaultText());
+    return stored(key).value_or(key.defaultText());
 }
 
 SettingsStore::Status SettingsStore::write(const SettingKey &key, const QString &value)
@@ -228,9 +283,10 @@ SettingsStore::Status SettingsStore::deleteSection(QLatin1StringView section)
 
 qint32 SettingsStore::readNumber(const SettingKey &key) const
 {
-    const QString text = readSetting(Keys::Application, key.section, key.key, QString());
-    if (text.isNull())
+    const std::optional<QString> stored = this->stored(key);
+    if (!stored)
         return key.numberDefault;
+    const QString &text = *stored;
     const std::optional<qint32> value = key.kind == SettingKey::Kind::Number32
                                             ? SettingValue::toInt32(text)
                                             : std::optional<qint32>(SettingValue::toInt16(text));
@@ -283,4 +339,52 @@ SettingsStore::Status SettingsStore::check(const QString &application) const
         m_damagedWasMoved = false;
     }
     return Status::FormatError;
+}
+
+std::optional<bool> SettingsStore::get(const FlagKey &key) const
+{
+    switch (readNumber(key)) {
+    case 0:
+        return false;
+    case 1:
+        return true;
+    default:
+        return std::nullopt;
+    }
+}
+
+qint16 SettingsStore::get(const Number16Key &key) const
+{
+    // Within the key's range, which lies within 16 bits.
+    return static_cast<qint16>(readNumber(key));
+}
+
+qint32 SettingsStore::get(const Number32Key &key) const
+{
+    return readNumber(key);
+}
+
+QString SettingsStore::get(const TextKey &key) const
+{
+    return read(key);
+}
+
+SettingsStore::Status SettingsStore::set(const FlagKey &key, bool on)
+{
+    return writeFlag(key, on);
+}
+
+SettingsStore::Status SettingsStore::set(const Number16Key &key, qint16 value)
+{
+    return writeNumber(key, value);
+}
+
+SettingsStore::Status SettingsStore::set(const Number32Key &key, qint32 value)
+{
+    return writeNumber(key, value);
+}
+
+SettingsStore::Status SettingsStore::set(const TextKey &key, const QString &value)
+{
+    return write(key, value);
 }

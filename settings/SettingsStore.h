@@ -2,9 +2,11 @@
 
 #include "settings/SettingKey.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 class IniDocument;
 
@@ -49,6 +51,33 @@ public:
         QString value;
     };
 
+    // Several values and section deletes, made in one change: under one
+    // lock, in the order they were added, and written as one new file, so
+    // that either all of them reach the file or none does. A section delete
+    // that finds no such section has nothing to do and is no failure.
+    class Change {
+    public:
+        Change() = default;
+        Change(std::initializer_list<Entry> entries);
+        Change &write(const SettingKey &key, const QString &value);
+        // A key of the table as the type its programs use; see set().
+        Change &set(const FlagKey &key, bool on);
+        Change &set(const Number16Key &key, qint16 value);
+        Change &set(const Number32Key &key, qint32 value);
+        Change &set(const TextKey &key, const QString &value);
+        Change &deleteSection(QLatin1StringView section);
+        bool isEmpty() const { return m_steps.isEmpty(); }
+
+    private:
+        friend class SettingsStore;
+        struct Step {
+            QString section;
+            std::optional<QString> key; // none: the section is deleted
+            QString value;
+        };
+        QList<Step> m_steps;
+    };
+
     // The user's own store.
     SettingsStore();
     // A store kept as <folder>/<application>.conf.
@@ -74,10 +103,26 @@ public:
     // when it lies outside the key's range. Either is reported on standard
     // error, with the value used instead.
     qint32 readNumber(const SettingKey &key) const;
+
+    // A key of the table as the type its programs use. A number is
+    // readNumber's, within the key's range. A flag is on for 1 and off for
+    // 0; any other number is neither, and a reader leaves its control as
+    // it is. Text is read() as stored.
+    std::optional<bool> get(const FlagKey &key) const;
+    qint16 get(const Number16Key &key) const;
+    qint32 get(const Number32Key &key) const;
+    QString get(const TextKey &key) const;
+    // Flags are written "1" and "0", numbers in decimal.
+    Status set(const FlagKey &key, bool on);
+    Status set(const Number16Key &key, qint16 value);
+    Status set(const Number32Key &key, qint32 value);
+    Status set(const TextKey &key, const QString &value);
     Status writeNumber(const SettingKey &key, qint64 value);
     Status writeFlag(const SettingKey &key, bool on);
     // Several keys in one change, under one lock, in the order given.
     Status writeTogether(std::initializer_list<Entry> entries);
+    // Makes |change| in the store of Keys::Application; see Change.
+    Status apply(const Change &change);
 
     // Called whenever a write or a delete fails (not for NotFound), with the
     // status and the store's location, so that a program can tell its user;
@@ -108,6 +153,8 @@ public:
     QString problem() const { return m_problem; }
 
 private:
+    // The text stored for |key|, even when empty; none when it is absent.
+    std::optional<QString> stored(const SettingKey &key) const;
     template <typename Edit> Status change(const QString &application, Edit edit);
     template <typename Edit>
     Status changeOnce(const QString &file, Edit &edit, bool mayRetry, int *error);

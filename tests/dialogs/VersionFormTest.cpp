@@ -2,6 +2,7 @@
 #include "assets/Images.h"
 #include "layout/JapaneseFont.h"
 #include "model/ClockState.h"
+#include "version/Version.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -173,7 +174,7 @@ void VersionFormTest::face()
              Images::icon().toImage().convertToFormat(QImage::Format_RGB32));
 
     QCOMPARE(form.Label1->text(), QStringLiteral("Ｖｅｌｍｏｒａ"));
-    QCOMPARE(form.Label2->text(), QStringLiteral("Version 1.12"));
+    QCOMPARE(form.Label2->text(), QStringLiteral("Version ") + QLatin1StringView(Velmora::Version));
     QCOMPARE(form.Label3->text(), QStringLiteral("for Windows 95/NT"));
     QCOMPARE(form.Label1->font().pointSizeF(), 18.0);
     QCOMPARE(form.Label2->font().pointSizeF(), 14.25);

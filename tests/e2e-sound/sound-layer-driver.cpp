@@ -11,6 +11,7 @@
 // its end.
 #include "platform/SoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <chrono>
@@ -21,6 +22,8 @@
 
 int main(int argc, char **argv)
 {
+    // The name the layer gives the sound server.
+    QCoreApplication::setApplicationName(QStringLiteral("layer-driver"));
     qint64 slowest = 0;
     {
         const auto sound = createSoundPlayer();

@@ -127,6 +127,22 @@ for name in missing broken empty; do
     check "$(field "$name" sound 3) > $rate / 50" || fail "$name: no default sound"
 done
 
+# The sound server lists the running program by its name, the player's
+# connection and the bell's alike.
+"$driver" "play:$work/a.wav" beep wait:2000 >"$work/named.out" &
+named=$!
+clients=0
+for _ in $(seq 100); do
+    clients=$(pactl list clients | grep -c 'application.name = "layer-driver"' || true)
+    [ "$clients" -ge 2 ] && break
+    sleep 0.02
+done
+pactl list clients >"$work/named.txt"
+wait "$named"
+[ "$clients" -ge 2 ] || fail "within 2 s the server did not list the player and the bell" \
+    "as layer-driver: $(grep 'application.name' "$work/named.txt" | tr -s '\t' ' ')"
+echo "named: $clients connections as layer-driver"
+
 # No request waits for the server: neither when it is missing, nor when it
 # hangs (stopped), and the layer still ends at once.
 slow() { check "$(sed -n 's/^slowest-us //p' "$work/$1.out") < 20000"; }

@@ -351,12 +351,12 @@ private slots:
     void afterDeleteReadsGiveDefaults()
     {
         TempStore t;
-        for (const SettingKey &k :
-             {Keys::Winpos, Keys::SetPosition, Keys::KivInterval, Keys::WaveFile, Keys::SoundMode})
+        const SettingKey keys[] = {Keys::Winpos, Keys::SetPosition, Keys::KivInterval,
+                                   Keys::WaveFile, Keys::SoundMode};
+        for (const SettingKey &k : keys)
             QCOMPARE(t.store.write(k, QStringLiteral("7")), SettingsStore::Status::Ok);
         QCOMPARE(t.store.deleteSection(Keys::Current), SettingsStore::Status::Ok);
-        for (const SettingKey &k :
-             {Keys::Winpos, Keys::SetPosition, Keys::KivInterval, Keys::WaveFile, Keys::SoundMode})
+        for (const SettingKey &k : keys)
             QCOMPARE(t.store.read(k), k.defaultText());
         // A write after the delete brings the section back with only that key.
         QCOMPARE(t.store.writeNumber(Keys::Size, 1), SettingsStore::Status::Ok);
@@ -365,7 +365,8 @@ private slots:
 
     // A flag or number as the programs use it: the key's kind, default and
     // range decide; whatever the store cannot give as stored is reported,
-    // with the value used instead.
+    // with the value used instead. The typed get() gives the same number,
+    // and for a flag on, off, or neither for a number other than 1 and 0.
     void readNumber_data()
     {
         QTest::addColumn<QString>("key");
@@ -400,10 +401,16 @@ private slots:
         QTest::newRow("position beyond 32 bits")
             << "SetPositionTop"
             << "3000000000" << 0 << "holds \"3000000000\".*using 0";
-        QTest::newRow("flag any 16-bit value") << "Winpos"
-                                               << "2" << 2 << "";
-        QTest::newRow("flag word") << "Winpos"
-                                   << "yes" << 0 << "holds \"yes\".*using 0";
+        QTest::newRow("flag any 16-bit value: neither") << "Winpos"
+                                                        << "2" << 2 << "";
+        QTest::newRow("flag word: the default, off") << "Winpos"
+                                                     << "yes" << 0 << "holds \"yes\".*using 0";
+        QTest::newRow("flag absent: off") << "Winpos"
+                                          << "<absent>" << 0 << "";
+        QTest::newRow("flag 1: on") << "Winpos"
+                                    << "1" << 1 << "";
+        QTest::newRow("flag -1: neither") << "Winpos"
+                                          << "-1" << -1 << "";
     }
     void readNumber()
     {
@@ -419,11 +426,26 @@ private slots:
         TempStore t;
         if (stored != u"<absent>")
             t.put(QStringLiteral("Zantor"), {{key, stored}});
-        if (!reported.isEmpty())
+        if (!reported.isEmpty()) {
+            // Once for each read.
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(key + u' ' + reported));
-        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(key + u' ' + reported));
+        } else {
             QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        }
         QCOMPARE(t.store.readNumber(*k), expected);
+        if (key == u"Winpos") {
+            const std::optional<bool> flag = t.store.get(Keys::Winpos);
+            QCOMPARE(flag ? (*flag ? "on" : "off") : "neither", expected == 1   ? "on"
+                                                                : expected == 0 ? "off"
+                                                                                : "neither");
+        } else if (key == u"KivInterval") {
+            QCOMPARE(int(t.store.get(Keys::KivInterval)), expected);
+        } else {
+            QCOMPARE(t.store.get(key == u"SetPositionTop" ? Keys::SetPositionTop
+                                                          : Keys::SetPositionLeft),
+                     expected);
+        }
     }
 
     // What sits at the store's place decides before anything is read: only
@@ -627,9 +649,9 @@ private slots:
         std::vector<SettingsStore::Entry> entries;
         for (const QString &pair : change.split(u' ')) {
             const QString key = pair.section(u'=', 0, 0);
-            const SettingKey &k = key == u"Winpos" ? Keys::Winpos
-                                  : key == u"Size" ? Keys::Size
-                                                   : Keys::WaveFile;
+            const SettingKey &k = key == u"Winpos" ? SettingKey(Keys::Winpos)
+                                  : key == u"Size" ? SettingKey(Keys::Size)
+                                                   : SettingKey(Keys::WaveFile);
             entries.push_back({k, pair.section(u'=', 1)});
         }
         const SettingsStore::Status status = entries.size() == 1
@@ -851,6 +873,77 @@ private slots:
                                         {Keys::KivEnabled, QStringLiteral("0")}}),
                  SettingsStore::Status::AccessError);
         QCOMPARE(t.bytes(), QByteArray("[Zantor]\nKivInterval=200\nKivEnabled=1\n"));
+    }
+
+    // A change built step by step at run time: values and section deletes
+    // in the order added, the same bytes as the steps made one at a time.
+    void changeOfSeveralSteps_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // null: no file
+        QTest::addColumn<QStringList>("steps"); // "Section/Key=Value" or "-Section"
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("no file, two sections")
+            << QByteArray() << QStringList{"Zantor/SoundMode=2", "Zantor/WaveFile=/a b.wav"}
+            << QByteArray("[Zantor]\nSoundMode=2\nWaveFile=/a b.wav\n");
+        QTest::newRow("carried over, then the old section goes")
+            << QByteArray("; mine\n[Quellin]\nInstall=Yes\nSize=1\n[Zantor]\nSize=0\n")
+            << QStringList{"Zantor/Size=1", "Zantor/Winpos=0", "-Quellin"}
+            << QByteArray("; mine\n[Zantor]\nSize=1\nWinpos=0\n");
+        QTest::newRow("deleted, then written anew")
+            << QByteArray("[Zantor]\nSize=1\n[Other]\nK=1\n")
+            << QStringList{"-Zantor", "Zantor/Size=0"}
+            << QByteArray("[Other]\nK=1\n\n[Zantor]\nSize=0\n");
+        QTest::newRow("a missing section has nothing to delete")
+            << QByteArray("[Zantor]\nSize=1\n") << QStringList{"-Quellin", "Zantor/Size=0"}
+            << QByteArray("[Zantor]\nSize=0\n");
+        QTest::newRow("the same key twice: the last value")
+            << QByteArray("[Zantor]\nSize=1\n") << QStringList{"Zantor/Size=0", "Zantor/Size=2"}
+            << QByteArray("[Zantor]\nSize=2\n");
+    }
+    void changeOfSeveralSteps()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, after);
+        TempStore together;
+        TempStore oneByOne;
+        if (!before.isNull()) {
+            writeFile(together.file(), before);
+            writeFile(oneByOne.file(), before);
+        }
+        SettingsStore::Change change;
+        for (const QString &step : steps) {
+            if (step.startsWith(u'-')) {
+                const QLatin1StringView section = step == u"-Zantor" ? Keys::Current : Keys::Old;
+                change.deleteSection(section);
+                oneByOne.store.deleteSection(section);
+                continue;
+            }
+            const QString key = step.section(u'/', 1).section(u'=', 0, 0);
+            const QString value = step.section(u'=', 1);
+            const SettingKey &k = key == u"Size"        ? SettingKey(Keys::Size)
+                                  : key == u"Winpos"    ? SettingKey(Keys::Winpos)
+                                  : key == u"SoundMode" ? SettingKey(Keys::SoundMode)
+                                                        : SettingKey(Keys::WaveFile);
+            change.write(k, value);
+            QCOMPARE(oneByOne.store.write(k, value), SettingsStore::Status::Ok);
+        }
+        QCOMPARE(together.store.apply(change), SettingsStore::Status::Ok);
+        QCOMPARE(oneByOne.bytes(), after);
+        QCOMPARE(together.bytes(), after);
+    }
+
+    // A change that fails leaves every one of its steps unmade.
+    void failedChangeMakesNoStep()
+    {
+        TempStore t;
+        const QByteArray before("[Quellin]\nInstall=Yes\n[Zantor]\nSize=1\n");
+        writeFile(t.file(), before);
+        blockWrites(t.dir.path());
+        SettingsStore::Change change;
+        change.write(Keys::Size, QStringLiteral("0")).deleteSection(Keys::Old);
+        QCOMPARE(t.store.apply(change), SettingsStore::Status::AccessError);
+        QCOMPARE(t.bytes(), before);
     }
 
     // The first write of a new user makes the folder, and the lock lives in

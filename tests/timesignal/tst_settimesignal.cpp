@@ -1,10 +1,12 @@
 #include "dialogs/SetTimeSignal.h"
 #include "model/ClockState.h"
+#include "settings/RegularFile.h"
 #include "tests/support/ClockFixture.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FindByName.h"
 #include "tests/support/TempStore.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +65,7 @@ private slots:
     void ok();
     void okWithoutOptionWritesNothing();
     void waveThenBeepKeepsTheStoredFile();
+    void okThatCannotSaveKeepsModeAndFileTogether();
     void cancelWritesNothingAndStops();
     void closedByTheWindowManagerActsLikeCancel();
     void keyboard_data();
@@ -282,6 +285,28 @@ void SetTimeSignalTest::waveThenBeepKeepsTheStoredFile()
     d.cmdOK->click();
     QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("1"));
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
+}
+
+// The mode and the file are one choice: when the store cannot take the
+// file's name (here: it would grow past its limit of 1 MiB), the mode stays
+// beside the name it belongs to.
+void SetTimeSignalTest::okThatCannotSaveKeepsModeAndFileTogether()
+{
+    Open open;
+    QByteArray full = "[Zantor]\nSoundMode=1\nWaveFile=/old.wav\n;";
+    full += QByteArray(RegularFile::MaxBytes - full.size() - 1, 'x') + '\n';
+    {
+        QFile f(open.temp.file());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(full), qint64(full.size()));
+    }
+    SetTimeSignal d(open.state, open.temp.store, open.sound);
+    d.OptTSigWave->click();
+    d.txtWaveFile->setText(QStringLiteral("/a longer name.wav"));
+    d.cmdOK->click();
+    QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("1"));
+    QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
+    QVERIFY(open.temp.bytes() == full);
 }
 
 void SetTimeSignalTest::cancelWritesNothingAndStops()

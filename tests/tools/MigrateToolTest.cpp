@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,6 +142,69 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), once);
         QCOMPARE(QFileInfo(file).lastModified(), changed);
+    }
+
+    // The file a migration leaves, byte for byte, and that it is written
+    // once: one new file renamed into place, not one per key.
+    void migratedBytes_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("only the marker")
+            << QByteArray("[Quellin]\nInstall=Yes\n")
+            << QByteArray("[Zantor]\nKivEnabled=0\nKivInterval=83\nSetPosition=0\n"
+                          "SetPositionLeft=1050\nSetPositionTop=1335\nSize=0\nWinpos=0\n");
+        QTest::newRow("comments, CRLF, duplicates")
+            << Commented
+            << QByteArray("; my settings\r\n\r\n; from the old version\r\n[Zantor]\r\n# sound\r\n"
+                          "WaveFile=~/chimes/a;b.wav\r\nSize=1\r\nSize=0\r\nKivEnabled=1\r\n"
+                          "KivInterval=@Invalid()\r\nSetPosition=0\r\nSetPositionLeft=1050\r\n"
+                          "SetPositionTop=1335\r\nWinpos=0\r\n\r\n[Mine]\r\nX=\"q\" C:\\new\r\n");
+        QTest::newRow("the new section first, a section after the old one")
+            << QByteArray("[Zantor]\nSize=1\nWaveFile=/a.wav\n\n[Quellin]\nInstall=Yes\n"
+                          "WexInterval=200\nSetPositionLeft=\nWinpos=abc\n[Other]\nK=1\n")
+            << QByteArray("[Zantor]\nSize=0\nWaveFile=/a.wav\nKivEnabled=0\nKivInterval=200\n"
+                          "SetPosition=0\nSetPositionLeft=\nSetPositionTop=1335\nWinpos=abc\n"
+                          "\n[Other]\nK=1\n");
+        QTest::newRow("quoted and padded old values")
+            << QByteArray("[Quellin]\nInstall=Yes\nSetPositionTop=\"40000\"\nSize= 1 \n"
+                          "[Zantor]\nKivInterval=500\n")
+            << QByteArray("[Zantor]\nKivInterval=83\nKivEnabled=0\nSetPosition=0\n"
+                          "SetPositionLeft=1050\nSetPositionTop=40000\nSize=1\nWinpos=0\n");
+    }
+    void migratedBytes()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(file, before);
+
+        // Every file renamed into the folder while the tool runs. Both ends
+        // of each rename are watched: the kernel would fold a run of equal
+        // events into one.
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(home.path()).constData(),
+                                  IN_MOVED_FROM | IN_MOVED_TO)
+                >= 0);
+        const Run run = runTool(home.path());
+        QStringList renamedIn;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->mask & IN_MOVED_TO)
+                    renamedIn << QString::fromLocal8Bit(event->len > 0 ? event->name : "");
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output, QByteArray());
+        QCOMPARE(StoreFile::contents(file), after);
+        QCOMPARE(renamedIn, QStringList{QStringLiteral("Hoskel.conf")});
     }
 
     // Lines of the old layout that cannot be read are kept in a copy of the

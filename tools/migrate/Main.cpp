@@ -42,17 +42,22 @@ bool Main::MigrateOldSettings()
     if (m_store.read(Keys::OldInstall) != Marker)
         return true;
 
-    for (const auto &[oldKey, newKey] : CopyTable) {
-        const QString value = m_store.read(oldKey);
-        if (const auto status = m_store.write(newKey, value); status != SettingsStore::Status::Ok)
-            return fail(QStringLiteral("%1/%2 の書き込み").arg(newKey.section, newKey.key), status);
+    // One change: the new values and the old section's end reach the file
+    // together, or nothing does and the old settings stay for another run.
+    // A section gone already was removed by the delete tool meanwhile, which
+    // is all its delete is for.
+    SettingsStore::Change change;
+    for (const auto &[oldKey, newKey] : CopyTable)
+        change.write(newKey, m_store.read(oldKey));
+    change.deleteSection(Keys::Old);
+    if (const auto status = m_store.apply(change); status != SettingsStore::Status::Ok) {
+        const SettingKey &first = CopyTable.front().second;
+        return fail(QStringLiteral("%1/%2 ほか %3 項目の書き込みと %4 の削除")
+                        .arg(first.section, first.key)
+                        .arg(CopyTable.size() - 1)
+                        .arg(Keys::Old),
+                    status);
     }
-
-    // Gone already means the delete tool removed it in the meantime: the
-    // section is no longer there, which is all this step is for.
-    const auto status = m_store.deleteSection(Keys::Old);
-    if (status != SettingsStore::Status::Ok && status != SettingsStore::Status::NotFound)
-        return fail(QStringLiteral("%1 の削除").arg(Keys::Old), status);
     return true;
 }
 
