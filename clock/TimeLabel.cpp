@@ -53,6 +53,12 @@ void TimeLabel::setTime(const QString &text, bool now)
 {
     if (text == this->text())
         return;
+    // A minimized window draws nothing, and the next time it is shown it is
+    // drawn whole: finding the changed digits would be work for no one.
+    if (window()->isMinimized()) {
+        setText(text);
+        return;
+    }
     const QRect part = changedPart(this->text(), text);
     if (!updatesEnabled() || part == contentsRect()) {
         setText(text);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFontDatabase>
 #include <QPaintEvent>
 #include <QScreen>
@@ -41,6 +42,36 @@ protected:
     }
 };
 
+// Where the label as shown differs from a centred label of the same place,
+// font and text ("x,y: #shown, centred #expected"); empty where it does not.
+QString differenceFromCentred(const QImage &clock, const QLabel &label)
+{
+    QLabel centred;
+    centred.setAlignment(Qt::AlignCenter);
+    centred.setFont(label.font());
+    centred.setPalette(label.palette());
+    centred.resize(label.size());
+    centred.setText(label.text());
+    const qreal ratio = label.devicePixelRatio();
+    QImage expected(label.size() * ratio, QImage::Format_RGB32);
+    expected.setDevicePixelRatio(ratio);
+    expected.fill(Qt::black);
+    centred.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (clock.size() != expected.size())
+        return QStringLiteral("a picture of another size");
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            if (clock.pixel(x, y) != expected.pixel(x, y))
+                return QStringLiteral("%1,%2: #%3, centred #%4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(clock.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))
+                    .arg(expected.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestTimeLabel : public QObject {
@@ -50,6 +81,8 @@ private slots:
     void newSecond();
     void centred_data();
     void centred();
+    void restored_data();
+    void restored();
 };
 
 void TestTimeLabel::newSecond_data()
@@ -184,36 +217,56 @@ void TestTimeLabel::centred()
     label->setFont(font);
     QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-    QLabel centred;
-    centred.setAlignment(Qt::AlignCenter);
-    centred.setFont(label->font());
-    centred.setPalette(label->palette());
-    centred.resize(label->size());
     for (const QString &second : seconds) {
         f.time.set(second);
         ClockFormTestAccess{form}.TIMETimerTimer();
         QCOMPARE(label->text(), second);
-        const QImage clock = shown(form, label);
-
-        centred.setText(second);
-        QImage expected(label->size() * form.devicePixelRatio(), QImage::Format_RGB32);
-        expected.setDevicePixelRatio(form.devicePixelRatio());
-        expected.fill(Qt::black);
-        centred.render(&expected, QPoint(), QRegion(), QWidget::DrawChildren);
-        QCOMPARE(clock.size(), expected.size());
-        for (int y = 0; y < expected.height(); ++y) {
-            for (int x = 0; x < expected.width(); ++x) {
-                if (clock.pixel(x, y) != expected.pixel(x, y))
-                    QFAIL(qPrintable(
-                        QStringLiteral("%1 at %2,%3: #%4, centred #%5")
-                            .arg(second)
-                            .arg(x)
-                            .arg(y)
-                            .arg(clock.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))
-                            .arg(expected.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
-            }
-        }
+        const QString difference = differenceFromCentred(shown(form, label), *label);
+        if (!difference.isEmpty())
+            QFAIL(qPrintable(second + u" at " + difference));
     }
+}
+
+void TestTimeLabel::restored_data()
+{
+    QTest::addColumn<QStringList>("whileMinimized");
+    QTest::newRow("a second") << QStringList{"11:11:11"};
+    QTest::newRow("narrow to wide") << QStringList{"11:11:11", "11:11:12", "11:11:18"};
+    QTest::newRow("a new hour") << QStringList{"10:59:59", "11:00:00", "11:00:01"};
+}
+
+void TestTimeLabel::restored()
+{
+    // The seconds that pass while the window is minimized are drawn nowhere;
+    // shown again, the window has the second of now, whole.
+    QFETCH(QStringList, whileMinimized);
+    ClockFixture f;
+    f.time.set(QStringLiteral("08:48:48"));
+    ClockForm &form = f.load();
+    findByName<QTimer>(&form, "TIMETimer")->stop();
+    findByName<QTimer>(&form, "PendulumTimer")->stop();
+    auto *label = findByName<QLabel>(&form, "TimeLBL");
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    ClockFormTestAccess{form}.TIMETimerTimer();
+
+    form.setWindowState(Qt::WindowMinimized);
+    QVERIFY(form.isMinimized());
+    for (const QString &second : whileMinimized) {
+        f.time.set(second);
+        ClockFormTestAccess{form}.TIMETimerTimer();
+    }
+    form.setWindowState(Qt::WindowNoState);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(label->text(), whileMinimized.last());
+    QString difference;
+    // The window system may take a moment to show the window again.
+    for (QDeadlineTimer patience(5000); !patience.hasExpired(); QTest::qWait(20)) {
+        difference = differenceFromCentred(shown(form, label), *label);
+        if (difference.isEmpty())
+            return;
+    }
+    QFAIL(qPrintable(u"5 s after the restore, " + whileMinimized.last() + u" at " + difference));
 }
 
 QTEST_MAIN(TestTimeLabel)
