@@ -63,7 +63,8 @@ int main(int argc, char *argv[])
 
     Platform::choosePlatformPlugin();
     Platform::tuneToolkit();
-    QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
+    const auto app = Platform::openApplication(
+        QStringLiteral("Zantor"), true, commandLine.toolkitArgc(), commandLine.toolkitArgv());
     QApplication::setApplicationName(QStringLiteral("Zantor"));
     QApplication::setApplicationVersion(QStringLiteral("1.12"));
     // The desktop entry's name: the window's app id on Wayland.
@@ -84,7 +85,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    Platform::useJapaneseTexts(app);
+    Platform::useJapaneseTexts(*app);
 
     const auto time = createSystemTimeSource();
     const auto windows = createWindowSystem();
@@ -98,7 +99,7 @@ int main(int argc, char *argv[])
     // box does, so its place is still saved.
     TerminationWatcher watcher(&form);
     // The session manager asks before the session ends: save the place now.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+    QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &form,
                      [&form] { form.formQueryUnload(); });
     QObject::connect(&instance, &SingleInstance::activated, &form, [&form] { bringToFront(form); });
     form.formLoad();
