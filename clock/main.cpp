@@ -64,7 +64,8 @@ int main(int argc, char *argv[])
 
     Platform::choosePlatformPlugin();
     Platform::tuneToolkit();
-    QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
+    const auto app = Platform::openApplication(
+        QStringLiteral("Zantor"), true, commandLine.toolkitArgc(), commandLine.toolkitArgv());
     QApplication::setApplicationName(QStringLiteral("Zantor"));
     QApplication::setApplicationVersion(QLatin1StringView(Velmora::Version));
     // The desktop entry's name: the window's app id on Wayland.
@@ -85,7 +86,7 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    Platform::useJapaneseTexts(app);
+    Platform::useJapaneseTexts(*app);
 
     const auto time = createSystemTimeSource();
     const auto windows = createWindowSystem();
@@ -99,7 +100,7 @@ int main(int argc, char *argv[])
     // box does, so its place is still saved.
     TerminationWatcher watcher(&form);
     // The session manager asks before the session ends: save the place now.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+    QObject::connect(app.get(), &QGuiApplication::commitDataRequest, &form,
                      [&form] { form.formQueryUnload(); });
     QObject::connect(&instance, &SingleInstance::activated, &form, [&form] { bringToFront(form); });
     form.formLoad();

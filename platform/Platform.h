@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 class QApplication;
+class QString;
 
 // Process set-up around QApplication.
 namespace Platform {
@@ -16,6 +19,15 @@ void choosePlatformPlugin();
 // the window, where the layout counts on it, with no look on the session
 // bus for a global menu.
 void tuneToolkit();
+
+// The application object. Where no display can be opened, the toolkit
+// would abort (status 134) with advice to reinstall; instead this says on
+// one line which display could not be opened and what chooses it, and ends
+// the program with status 1. |program| names the program in that line;
+// |platformOption| says whether it takes --platform. The toolkit's own
+// messages while it starts are held back and shown only when it started.
+std::unique_ptr<QApplication> openApplication(const QString &program, bool platformOption,
+                                              int &argc, char **argv);
 
 // Menus, message boxes and the toolkit's own texts (standard buttons, the
 // file dialog) in Japanese, in the face of the programs' own texts: the

@@ -55,8 +55,9 @@ VELMORA_LOADED_LIBRARY(Pulse, "libpulse.so.0", PULSE_FUNCTIONS)
 // A connection that has not come up by then counts as no server.
 constexpr pa_usec_t ConnectTimeoutUs = 2 * PA_USEC_PER_SEC;
 // What the server keeps buffered of a stream: short enough that a sound
-// starts and ends at once, long enough not to run dry on a busy machine.
-constexpr pa_usec_t StreamBufferUs = 50 * PA_USEC_PER_MSEC;
+// starts and ends at once, long enough not to run dry on a busy machine
+// (50 ms did, with two CPUs and eight busy processes: gaps of 10 ms).
+constexpr pa_usec_t StreamBufferUs = 200 * PA_USEC_PER_MSEC;
 
 } // namespace
 

@@ -1,29 +1,50 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# setup.sh [run|test]: installs the Debian packages that are missing.
+#   run   what building and running the three programs need
+#   test  that, and what the tests, the package and the benchmark need
+#         (the default)
 # Does nothing when everything is already there; safe to run again.
 set -euo pipefail
+
+what=${1:-test}
+case $what in
+run | test) ;;
+*)
+  echo "usage: setup.sh [run|test]" >&2
+  exit 2
+  ;;
+esac
 
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl-dev
-  qt6-translations-l10n
-  # sound
-  libsndfile1-dev libpulse-dev libasound2-dev libcanberra-dev libcanberra-pulse sound-theme-freedesktop
-  # run time: a Japanese proportional face, and another for the test without it
-  fonts-ipafont-gothic fonts-vlgothic fonts-noto-cjk
-  # tests: a display, a window manager, a sound server and tools to look at them
-  xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland tint2 strace
-  pulseaudio pulseaudio-utils sox libfaketime
-  locales-all # locales with digits of their own, for the time texts
-  # install, package and measure
-  desktop-file-utils appstream dpkg-dev fakeroot file x11-apps libxcb1-dev libxcb-shape0-dev libxcb-damage0-dev libxcb-record0-dev libfreetype-dev valgrind lintian help2man
-  python3-gi gir1.2-glib-2.0
-  # the Debian packages, as a distribution builds them (dpkg-buildpackage)
-  debhelper
-  # habits
-  clang-format cppcheck
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libsndfile1-dev libpulse-dev libasound2-dev libcanberra-dev libxcb1-dev libxcb-shape0-dev
+  # configuring: the benchmark's X probe and the floor clock's glyphs
+  libxcb-record0-dev libxcb-damage0-dev libfreetype-dev
+  # run time: the X11 and Wayland platforms, the toolkit's Japanese texts, the
+  # bell, a Japanese proportional face
+  qt6-qpa-plugins qt6-wayland qt6-translations-l10n
+  libcanberra-pulse sound-theme-freedesktop fonts-ipafont-gothic
 )
+if [ "$what" = test ]; then
+  packages+=(
+    # other Japanese faces, for the tests without the first
+    fonts-vlgothic fonts-noto-cjk
+    # a display, a window manager, a taskbar, a sound server and tools to
+    # look at them
+    xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland tint2 strace
+    pulseaudio pulseaudio-utils sox libfaketime
+    locales-all # locales with digits of their own, for the time texts
+    # install, package and measure
+    desktop-file-utils appstream dpkg-dev fakeroot file x11-apps valgrind lintian
+    python3-gi gir1.2-glib-2.0
+    # the Debian packages, as a distribution builds them (dpkg-buildpackage)
+    debhelper
+    # habits
+    clang-format cppcheck
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -187,7 +187,9 @@ private slots:
         QCOMPARE(m_clock.form->ledSpeedDialog(), dialog);
         QTRY_VERIFY(!xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")));
         QTRY_COMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), id);
-        QVERIFY(!dialog->isMinimized());
+        // The toolkit learns of the new state from the window manager's
+        // event, which may come after what xprop already read.
+        QTRY_VERIFY(!dialog->isMinimized());
         dialog->close();
     }
 };

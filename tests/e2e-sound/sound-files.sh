@@ -120,12 +120,17 @@ done
 # --- a FIFO, and an open that hangs ---------------------------------------------
 # The FIFO is not a file: the default sound at once. Right after it the beep
 # sounds and a stop ends a file: the default sound, the beep, a short tone.
+# The file is long enough that the stop, late on a busy machine, still comes
+# while it plays; it must end the file within 0.25 s of the stop.
 mkfifo "$work/fifo.wav"
+sox -n -r 44100 -c 2 -b 16 "$work/three-seconds.wav" synth 3 sine 440 vol 0.5
 run fifo "$work/pcm16.ref" "play:$work/fifo.wav" wait:500 beep wait:500 \
-    "play:$work/pcm16.wav" wait:150 stop wait:400
+    "play:$work/three-seconds.wav" wait:150 stop wait:400
 [ "$(sounds fifo)" -eq 3 ] || fail "fifo: $(sounds fifo) sounds, not the default, the beep, the file"
 check "$(nth fifo 2 2) - $(nth fifo 1 2) > $rate * 0.4" || fail "fifo: no beep after the default sound"
-check "$(nth fifo 3 3) < $rate * 0.3" || fail "fifo: stop did not end the file"
+played=$(grep -F "at play:$work/three-seconds.wav " "$work/fifo.out" | cut -d' ' -f3)
+stopped=$(grep -F "at stop " "$work/fifo.out" | cut -d' ' -f3)
+check "$(nth fifo 3 3) < $rate * ($stopped - $played + 0.25)" || fail "fifo: stop did not end the file"
 
 # An open that never returns: a new play sounds, a stop and the beep work,
 # and the layer still ends at once.

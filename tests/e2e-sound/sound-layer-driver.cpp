@@ -6,9 +6,10 @@
 // prepared sound), "wait:MS" (lets the sound run).
 // Prints the real time at which each request was made ("at REQUEST SECONDS",
 // for lining requests up with a recording), how long the slowest request
-// took to return ("slowest-us N") and the most resident memory the process
-// ever had ("maxrss-kib N"), then ends the layer the way the program does at
-// its end.
+// took to return, less the time this thread was ready to run while the
+// machine ran others, for a busy machine is not a request that waits
+// ("slowest-us N"), and the most resident memory the process ever had
+// ("maxrss-kib N"), then ends the layer the way the program does at its end.
 #include "platform/SoundPlayer.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,24 @@
 #include <QString>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
+
+namespace {
+
+// Nanoseconds this thread has been ready to run while others ran, as the
+// kernel counts them; 0 where it does not.
+qint64 readyTime()
+{
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long running = 0;
+    long long ready = 0;
+    return stat >> running >> ready ? ready : 0;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,6 +52,7 @@ int main(int argc, char **argv)
             timespec at{};
             clock_gettime(CLOCK_REALTIME, &at);
             QElapsedTimer timer;
+            const qint64 before = readyTime();
             timer.start();
             if (request.startsWith(QLatin1String("play:")))
                 sound->play(request.mid(5));
@@ -49,7 +66,9 @@ int main(int argc, char **argv)
                 sound->dropPrepared();
             else
                 return 2;
-            slowest = qMax(slowest, timer.nsecsElapsed() / 1000);
+            const qint64 elapsed = timer.nsecsElapsed();
+            const qint64 waited = elapsed - (readyTime() - before);
+            slowest = qMax(slowest, qMax<qint64>(waited, 0) / 1000);
             std::printf("at %s %lld.%09ld\n", argv[i], static_cast<long long>(at.tv_sec),
                         at.tv_nsec);
         }

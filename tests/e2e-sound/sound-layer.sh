@@ -14,6 +14,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 start_sound_server
 make_tone "$work/a.wav" 660 0.6
 make_tone "$work/b.wav" 880 0.6
+# Long enough that a request made after it, late on a busy machine, still
+# finds it playing.
+make_tone "$work/c.wav" 660 3
 # Only the server's null sink may sound, never a device of the machine.
 export CANBERRA_DRIVER=pulse
 
@@ -30,6 +33,14 @@ run() {
     cat "$work/$name.out" "$work/$name.txt"
 }
 sounds() { grep -c '^sound ' "$work/$1.txt" || true; }
+# since NAME FIRST SECOND: seconds from request FIRST to request SECOND, as
+# the driver made them (its waits run long on a busy machine).
+since() {
+    local first second
+    first=$(grep -F "at $2 " "$work/$1.out" | head -n1 | cut -d' ' -f3)
+    second=$(grep -F "at $3 " "$work/$1.out" | head -n1 | cut -d' ' -f3)
+    calc "$second - $first"
+}
 field() { grep "^$2 " "$work/$1.txt" | head -n1 | cut -d' ' -f"$3"; }
 
 # Where the desktop has no sound theme, the beep and the default sound are
@@ -56,9 +67,10 @@ check "$(field whole sound 3) - $single <= 88 && $single - $(field whole sound 3
     fail "whole: $(field whole sound 3) of $single samples"
 check "$(field whole match 2) > 0.99" || fail "whole: not the file"
 
-run stopped "play:$work/a.wav" wait:200 stop wait:700
+run stopped "play:$work/c.wav" wait:200 stop wait:700
 [ "$(sounds stopped)" -eq 1 ] || fail "stopped: $(sounds stopped) sounds"
-check "$(field stopped sound 3) < $rate * 0.45" || fail "stop did not end the file"
+check "$(field stopped sound 3) < $rate * ($(since stopped "play:$work/c.wav" stop) + 0.25)" ||
+    fail "stop did not end the file"
 
 # A stop however soon after the play: nothing sounds on past the stop,
 # neither the file nor, for a file that cannot be played, the default
@@ -68,22 +80,25 @@ for after in 0 1 5 20 60 300; do
         name=race-$file-$after
         run "$name" "play:$work/$file.wav" "wait:$after" stop wait:900
         [ "$(sounds "$name")" -le 1 ] || fail "$name: $(sounds "$name") sounds"
-        [ "$(sounds "$name")" -eq 0 ] || check "$(field "$name" sound 3) < $rate * ($after + 150) / 1000" ||
+        [ "$(sounds "$name")" -eq 0 ] ||
+            check "$(field "$name" sound 3) < $rate * ($(since "$name" "play:$work/$file.wav" stop) + 0.15)" ||
             fail "$name: a stop $after ms after the play did not end the sound"
     done
 done
 
-# A new file ends the one that plays: one sound of 0.2 + 0.6 s, never the
-# two at once (which would reach beyond either one's peak).
-run replaced "play:$work/a.wav" wait:200 "play:$work/b.wav" wait:900
+# A new file ends the one that plays: one sound of the first file until the
+# second came and then the second's 0.6 s, never the two at once (which
+# would reach beyond either one's peak).
+run replaced "play:$work/c.wav" wait:200 "play:$work/b.wav" wait:900
 [ "$(sounds replaced)" -eq 1 ] || fail "replaced: $(sounds replaced) sounds"
-check "$(field replaced sound 3) < $rate * 0.9" || fail "replaced: the first file went on"
+check "$(field replaced sound 3) < $rate * ($(since replaced "play:$work/c.wav" "play:$work/b.wav") + 0.85)" ||
+    fail "replaced: the first file went on"
 check "$(field replaced sound 4) <= $loud + 200" || fail "replaced: the two files overlapped"
 
 # The beep sounds beside a file and leaves it playing to its end.
-run beside "play:$work/a.wav" wait:100 beep wait:900
+run beside "play:$work/c.wav" wait:100 beep wait:3000
 [ "$(sounds beside)" -eq 1 ] || fail "beside: $(sounds beside) sounds"
-check "$(field beside sound 3) >= $single - 88" || fail "beside: the beep ended the file"
+check "$(field beside sound 3) >= $rate * 3 - 88" || fail "beside: the beep ended the file"
 check "$(field beside sound 4) > $loud + 200" || fail "beside: no beep over the file"
 
 # A prepared file is silent until it is played, then starts at once and

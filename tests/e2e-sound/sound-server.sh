@@ -8,6 +8,8 @@
 # Everything lives in $work (made here) and is removed, and every process
 # started here ended, when the shell exits.
 
+. "$(dirname "${BASH_SOURCE[0]}")/../support/processes.sh"
+
 rate=44100
 bytesPerSecond=$((rate * 4)) # s16le stereo
 
@@ -16,11 +18,7 @@ pids=()
 cleanup() {
     local status=$?
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill -CONT "${pids[i]}" 2>/dev/null || true
-        kill "${pids[i]}" 2>/dev/null || true
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        end_process 10 "$(ps -o args= -p "${pids[i]}" 2>/dev/null | cut -c1-60)" "${pids[i]}"
     done
     if [ "$status" -ne 0 ] && [ -f "$work/pulse.log" ]; then
         echo "--- sound server log" >&2
@@ -104,7 +102,7 @@ start_recording() {
 
 stop_recording() {
     kill -INT "$recorder"
-    wait "$recorder" 2>/dev/null || true
+    wait_for 10 "the recording" "$recorder" || true
 }
 
 # make_tone FILE HZ SECONDS: a mono WAV fixture, and FILE.raw beside it.

@@ -89,7 +89,8 @@ find_window() {
 
 # menu KEYS...: focuses the clock and types KEYS (one xdotool key each).
 menu() {
-    xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || xdotool windowfocus --sync "$wid"
+    timeout 10 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 \
+        || timeout 10 xdotool windowfocus --sync "$wid" || fail "the clock could not be focused in 10 s"
     for k in "$@"; do
         xdotool key --clearmodifiers "$k"
         sleep 0.2
@@ -126,7 +127,7 @@ find_other() {
     [ -n "$other_wid" ]
 }
 within 20 find_other || fail "the other window did not appear"
-xdotool windowactivate --sync "$other_wid" >/dev/null 2>&1 || true
+timeout 10 xdotool windowactivate --sync "$other_wid" >/dev/null 2>&1 || true
 within 10 stacked_over "$other_wid" "$wid" ||
     fail "the other window, activated, did not come over the clock"
 
@@ -140,7 +141,7 @@ echo "mini layout $mini, on top $(size)"
 stored_is Size 1 || fail "常に手前に表示 on: Size is '$(stored Size)'"
 
 # Activating the other window must not bring it over the clock.
-xdotool windowactivate --sync "$other_wid" >/dev/null 2>&1 || true
+timeout 10 xdotool windowactivate --sync "$other_wid" >/dev/null 2>&1 || true
 within 10 stacked_over "$wid" "$other_wid" || fail "the clock is not above a window activated after it"
 
 menu alt+s Return
@@ -149,12 +150,14 @@ within 10 not_above || fail "常に手前に表示 off: still _NET_WM_STATE_ABOV
 within 10 size_is "$normal" || fail "常に手前に表示 off: size $(size), want $normal"
 [ "$(place)" = "$before" ] || fail "常に手前に表示 off moved the window from $before to $(place)"
 # An ordinary window again: the other one, activated, comes over it.
-xdotool windowactivate --sync "$other_wid" >/dev/null 2>&1 || true
+timeout 10 xdotool windowactivate --sync "$other_wid" >/dev/null 2>&1 || true
 within 10 stacked_over "$other_wid" "$wid" || fail "常に手前に表示 off: the clock stays above"
 
 # 終了(&X) ends the clock normally.
 menu alt+w x
 within 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "終了 did not end the clock"
-wait "$pid" || fail "the clock ended with status $?"
+status=0
+wait_for 10 "the clock after 終了" "$pid" || status=$?
+[ "$status" = 0 ] || fail "the clock ended with status $status"
 pid=
 echo "ok: above state, stacking, Winpos and the size $normal"

@@ -1,15 +1,19 @@
 # Shared by the window tests: sourced, not run.
 
-# In a sanitizer build, leaks of system libraries are not the clock's.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+support=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)
+. "$support/processes.sh"
 
-# end_processes PID...: ends the given processes (empty ones are skipped)
-# and waits for every child.
+# In a sanitizer build, leaks of system libraries are not the clock's.
+export LSAN_OPTIONS="suppressions=$support/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# end_processes PID...: ends the given processes (empty ones are skipped),
+# each given 10 s to end.
 end_processes() {
+    local p name
     for p in "$@"; do
-        kill "$p" 2>/dev/null || true
+        name=$(ps -o args= -p "$p" 2>/dev/null | cut -c1-60)
+        end_process 10 "${name:-process $p}" "$p" || true
     done
-    wait 2>/dev/null || true
 }
 
 # within SECONDS COMMAND...: COMMAND until it succeeds, at most SECONDS long.

@@ -13,6 +13,14 @@ title='Ｖｅｌｍｏｒａ'
 tmp=$(mktemp -d)
 export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$tmp/other"
+# The runtime folder's path 200 characters long (a socket file's path may
+# have 107 bytes at most).
+runtime=$tmp/runtime
+while [ ${#runtime} -lt 200 ]; do runtime=$runtime/rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr; done
+runtime=${runtime:0:199}r
+mkdir -p "$runtime"
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
 first=
 third=
 cleanup() {
@@ -20,12 +28,15 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+show_logs() {
+    for log in "$tmp"/*.log; do
+        echo "--- $log:"
+        cat "$log"
+    done
+}
 fail() {
     echo "FAIL: $*" >&2
-    for log in "$tmp"/*.log; do
-        echo "--- $log:" >&2
-        cat "$log" >&2
-    done
+    show_logs >&2
     exit 1
 }
 clocks() { xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l; }
@@ -55,14 +66,13 @@ XDG_CONFIG_HOME=$tmp/other "$zantor" >"$tmp/third.log" 2>&1 &
 third=$!
 within 30 clocks_are 2 || fail "a clock on another settings file did not start"
 kill -0 "$third" 2>/dev/null || fail "the clock on another settings file ended"
-kill "$third"
-wait "$third" 2>/dev/null || true
+end_process 10 "the clock on another settings file" "$third" || fail "the third clock did not end"
 third=
 
 # The first one gone (killed, so its lock and socket are left behind): the
 # next start is a clock of its own.
 kill -KILL "$first"
-wait "$first" 2>/dev/null || true
+wait_for 10 "the first clock, killed" "$first" || true
 first=
 within 10 clocks_are 0 || fail "the killed clock's window stayed"
 "$zantor" >"$tmp/fourth.log" 2>&1 &

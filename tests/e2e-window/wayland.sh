@@ -22,12 +22,15 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
+show_logs() {
+    for log in "$tmp"/*.log; do
+        echo "--- $log:"
+        tail -n 40 "$log"
+    done
+}
 fail() {
     echo "FAIL: $*" >&2
-    for log in "$tmp"/*.log; do
-        echo "--- $log:" >&2
-        tail -n 40 "$log" >&2
-    done
+    show_logs >&2
     exit 1
 }
 # start_weston NAME [--xwayland]: a headless compositor on its own socket.
@@ -41,11 +44,9 @@ start_weston() {
     export WAYLAND_DISPLAY=$name
 }
 stop() {
-    for p in $clock $weston; do
-        kill "$p" 2>/dev/null || true
-        wait "$p" 2>/dev/null || true
-    done
+    end_process 10 "the clock" "$clock" || fail "the clock did not end on SIGTERM within 10 s"
     clock=
+    end_process 10 "weston" "$weston" || fail "weston did not end on SIGTERM within 10 s"
     weston=
 }
 
@@ -73,8 +74,7 @@ if grep -q 'set_app_id' "$tmp/native.log" && grep 'set_app_id' "$tmp/native.log"
 fi
 kill -0 "$clock" 2>/dev/null || fail "the clock ended after mapping"
 # Ended as the session ends it: the stored place must be the one it had.
-kill -TERM "$clock"
-wait "$clock" 2>/dev/null || true
+end_process 10 "the clock, ended by SIGTERM" "$clock" || fail "the clock did not end on SIGTERM within 10 s"
 clock=
 grep -qx 'SetPositionTop=3000' "$conf" && grep -qx 'SetPositionLeft=6000' "$conf" \
     || fail "the place was overwritten with one the compositor never told: $(tr '\n' ' ' <"$conf")"

@@ -12,6 +12,7 @@
 set -euo pipefail
 source=$1
 version=$2
+. "$(dirname "$0")/../support/processes.sh"
 package=velmora
 title='Ｖｅｌｍｏｒａ'
 
@@ -35,7 +36,7 @@ tmp=$(mktemp -d)
 installed=0
 clock=""
 cleanup() {
-    [ -n "$clock" ] && kill "$clock" 2>/dev/null && wait "$clock" 2>/dev/null
+    end_process 10 "the installed clock" "$clock"
     if [ "$installed" = 1 ]; then
         apt-get remove -y -q -o DPkg::Lock::Timeout=300 "$package" >/dev/null 2>&1 || true
     fi
@@ -166,8 +167,7 @@ wmclass=$(xprop -id "$window" WM_CLASS)
 wanted=$(sed -n 's/^StartupWMClass=//p' /usr/share/applications/org.velmora.Zantor.desktop)
 grep -q "\"$wanted\"\$" <<<"$wmclass" \
     || fail "window class ($wmclass) does not match StartupWMClass=$wanted"
-kill "$clock"
-wait "$clock" 2>/dev/null || true
+end_process 10 "the installed clock" "$clock" || fail "the installed clock did not end on SIGTERM"
 clock=""
 
 echo "== remove it"

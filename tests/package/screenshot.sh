@@ -8,11 +8,11 @@ set -euo pipefail
 zantor=$1
 output=$2
 title='Ｖｅｌｍｏｒａ'
+. "$(dirname "$0")/../support/processes.sh"
 tmp=$(mktemp -d)
 clock=
 cleanup() {
-    [ -n "$clock" ] && kill "$clock" 2>/dev/null
-    wait 2>/dev/null || true
+    end_process 10 "the clock" "$clock"
     rm -rf "$tmp"
 }
 trap cleanup EXIT

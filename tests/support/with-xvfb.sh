@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # with-xvfb.sh COMMAND...: runs COMMAND on a private X display of its own
 # (Xvfb, 1280x1024), with the openbox window manager when WITH_WM=1, and
-# stops them again. Exits with COMMAND's status.
+# stops them again. Exits with COMMAND's status. COMMAND gets
+# WITH_XVFB_SECONDS (170 unless set: less than ctest's 180) to end; then it
+# and what it started are killed, and the servers' logs shown.
 set -u
+. "$(dirname "$0")/processes.sh"
 tmp=$(mktemp -d)
+show_logs() {
+    for log in "$tmp"/*.log; do
+        echo "--- $log:"
+        tail -n 40 "$log"
+    done
+}
 cleanup() {
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
+    end_process 10 "openbox" "${wm:-}"
+    end_process 10 "Xvfb" "${xvfb:-}"
     rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -39,8 +47,7 @@ if [ "${WITH_WM:-0}" = 1 ]; then
             sleep 0.05
         done
         wm_ready && break
-        kill "$wm" 2>/dev/null
-        wait "$wm" 2>/dev/null
+        end_process 10 "openbox" "$wm"
         wm=
         echo "with-xvfb: openbox did not start (try $try):" >&2
         cat "$tmp/wm.log" >&2
@@ -72,8 +79,7 @@ if [ "${WITH_WM:-0}" = 1 ]; then
         sleep 0.1
     done
     managed=$(clients)
-    kill "$probe" 2>/dev/null
-    wait "$probe" 2>/dev/null
+    end_process 10 "the probe window (xev)" "$probe"
     xprop -root -remove _VELMORA_WAKE 2>/dev/null
     if [ "$managed" -eq 0 ]; then
         echo "with-xvfb: openbox did not manage a probe window in 10 s; its log:" >&2
@@ -86,5 +92,13 @@ if [ "${WITH_WM:-0}" = 1 ]; then
     done
 fi
 
-"$@"
-exit $?
+# In a session of its own, so that what it started goes with it.
+setsid "$@" &
+test=$!
+status=0
+wait_for "${WITH_XVFB_SECONDS:-170}" "the test: $*" "$test" || status=$?
+if [ "$status" = 124 ]; then
+    kill -KILL -- "-$test" 2>/dev/null
+    status=1
+fi
+exit "$status"

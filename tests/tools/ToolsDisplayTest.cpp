@@ -30,15 +30,23 @@ QString activeWindow()
 }
 
 // Waits for the window with exactly |title| to appear and to have the focus.
+// xdotool ends at once with an X error when a window goes away while it
+// looks at it (the previous tool's, closing): it looks again then, until the
+// deadline.
 QString waitForWindow(const QString &title)
 {
-    const QString window =
-        xdotool({QStringLiteral("search"), QStringLiteral("--sync"),
-                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), u'^' + title + u'$'})
-            .section(u'\n', 0, 0);
-    if (window.isEmpty())
-        return {};
-    QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(20000);
+    QString window;
+    while (window.isEmpty()) {
+        window = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), u'^' + title + u'$'})
+                     .section(u'\n', 0, 0);
+        if (window.isEmpty()) {
+            if (deadline.hasExpired())
+                return {};
+            QTest::qWait(50);
+        }
+    }
     while (activeWindow() != window) {
         if (deadline.hasExpired())
             return {};

@@ -19,12 +19,13 @@ int main(int argc, char *argv[])
         return *status;
 
     Platform::choosePlatformPlugin();
-    QApplication app(commandLine.toolkitArgc(), commandLine.toolkitArgv());
+    const auto app = Platform::openApplication(
+        kivrdel::ProgramInfo::Name, false, commandLine.toolkitArgc(), commandLine.toolkitArgv());
     QApplication::setApplicationName(kivrdel::ProgramInfo::Name);
     QApplication::setApplicationVersion(kivrdel::ProgramInfo::Version);
-    app.setProperty("applicationDescription", kivrdel::ProgramInfo::Description);
+    app->setProperty("applicationDescription", kivrdel::ProgramInfo::Description);
 
-    Platform::useJapaneseTexts(app);
+    Platform::useJapaneseTexts(*app);
 
     SettingsStore store;
     const auto sound = createSoundPlayer();

@@ -67,9 +67,9 @@ int main(int argc, char *argv[])
     QTextStream(stderr) << kivregm::ProgramInfo::Name << ": " << failure << Qt::endl;
     if (displayAvailable()) {
         Platform::choosePlatformPlugin();
-        QApplication app(argc, argv);
-        describe(app);
-        Platform::useJapaneseTexts(app);
+        const auto app = Platform::openApplication(kivregm::ProgramInfo::Name, false, argc, argv);
+        describe(*app);
+        Platform::useJapaneseTexts(*app);
         createUserMessages()->warn(nullptr, kivregm::ProgramInfo::Caption, failure);
     }
     return 1;

@@ -1,0 +1,45 @@
+# Sourced by the test scripts: waiting for and ending the processes they
+# started, each wait with a bound. A wait that runs out says what it waited
+# for, shows the logs (the sourcing script may define show_logs), and ends
+# the process with SIGKILL, so a test that goes wrong fails and tells why
+# instead of hanging until ctest kills it and leaves its servers behind.
+
+# wait_for SECONDS WHAT PID: waits until the child PID has ended, at most
+# SECONDS; returns its status, or 124 when it had to be killed.
+wait_for() {
+    local seconds=$1 what=$2 pid=$3
+    local end=$((SECONDS + seconds))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$SECONDS" -ge "$end" ]; then
+            echo "gave up waiting for $what (pid $pid) to end after $seconds s; killing it" >&2
+            declare -F show_logs >/dev/null && show_logs >&2
+            kill -KILL "$pid" 2>/dev/null
+            # Ended at once unless it is stuck in the kernel: then not
+            # reaped, rather than waited for without end.
+            local killed=$((SECONDS + 5))
+            while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$killed" ]; do
+                sleep 0.1
+            done
+            kill -0 "$pid" 2>/dev/null || wait "$pid" 2>/dev/null
+            return 124
+        fi
+        sleep 0.1
+    done
+    local status=0
+    wait "$pid" 2>/dev/null || status=$?
+    return "$status"
+}
+
+# end_process SECONDS WHAT PID: ends PID with SIGTERM (continuing it first,
+# should it be stopped) and waits for it, at most SECONDS; an empty PID is
+# skipped. Returns 124 when it had to be killed, 0 otherwise.
+end_process() {
+    local seconds=$1 what=$2 pid=$3
+    [ -n "$pid" ] || return 0
+    kill -CONT "$pid" 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
+    local status=0
+    wait_for "$seconds" "$what" "$pid" || status=$?
+    [ "$status" -eq 124 ] && return 124
+    return 0
+}
