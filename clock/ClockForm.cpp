@@ -6,6 +6,7 @@
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
 #include "clock/MinimizedDisplay.h"
+#include "clock/PendulumSwing.h"
 #include "clock/Placement.h"
 #include "clock/StoreWarnings.h"
 #include "clock/TimeLabel.h"
@@ -107,12 +108,8 @@ void ClockForm::createControls()
     SecondTimer->setObjectName(QStringLiteral("SecondTimer"));
     connect(SecondTimer, &WholeSecondTimer::timeout, this, &ClockForm::SecondTimerTimer);
 
-    PendulumTimer = new QTimer(this);
-    PendulumTimer->setObjectName(QStringLiteral("PendulumTimer"));
-    // The animations keep their step exactly: a coarse timer rounds 83 ms
-    // to 80 and makes the swing 4 % fast.
-    PendulumTimer->setTimerType(Qt::PreciseTimer);
-    PendulumTimer->setInterval(Pendulum::DefaultInterval);
+    m_pendulum = std::make_unique<PendulumSwing>(m_store, LEDON, this);
+    PendulumTimer = m_pendulum->timer();
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
     m_minimized = std::make_unique<MinimizedDisplay>(m_state, m_time, m_windows, this, caption());
@@ -190,17 +187,10 @@ void ClockForm::formLoad()
 {
     m_warnings->reportAtStart();
 
-    m_state.pendulumStep = 0;
     m_state.emblemStep = 0;
 
     m_placement->load();
-
-    m_state.ledCustom = static_cast<qint16>(m_store.readNumber(Keys::KivEnabled));
-    if (m_state.ledCustom == 1) {
-        // Within the key's range: the store reports a value it had to change.
-        m_state.ledInterval = static_cast<qint16>(m_store.readNumber(Keys::KivInterval));
-        PendulumTimer->setInterval(m_state.ledInterval);
-    }
+    m_pendulum->load();
 
     m_layout->load();
 
@@ -253,8 +243,7 @@ void ClockForm::PlayTimeSignal()
 
 void ClockForm::PendulumTimerTimer()
 {
-    LampStep::run(Pendulum::Steps, m_state.pendulumStep,
-                  [this](int lamp, bool visible) { LEDON[lamp]->setVisible(visible); });
+    m_pendulum->tick();
 }
 
 // --- minimized display ------------------------------------------------------
@@ -342,7 +331,7 @@ void ClockForm::mnuLedSpdSetClick()
 {
     if (!m_ledDialog) {
         // No owner: the dialog is a window of its own beside the clock.
-        m_ledDialog = new SetLedSpd(m_state, *PendulumTimer, m_store);
+        m_ledDialog = new SetLedSpd(m_state, *m_pendulum);
         m_ledDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     // Brought forward as it is, also out of a minimized state.

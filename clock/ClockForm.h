@@ -14,6 +14,7 @@ class ClockLayout;
 class HourlySignal;
 class LampPanel;
 class MinimizedDisplay;
+class PendulumSwing;
 class Placement;
 class QAction;
 class QLabel;
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<ClockLayout> m_layout;
     std::unique_ptr<MinimizedDisplay> m_minimized;
     std::unique_ptr<Placement> m_placement;
+    std::unique_ptr<PendulumSwing> m_pendulum;
 
     LampPanel *m_client = nullptr;
     StoreWarnings *m_warnings = nullptr;

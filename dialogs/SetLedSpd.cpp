@@ -6,15 +6,13 @@
 #include "layout/Twips.h"
 #include "model/ClockState.h"
 #include "model/Pendulum.h"
+#include "model/PendulumSpeed.h"
 #include "platform/WindowButtons.h"
-#include "settings/SettingValue.h"
-#include "settings/SettingsStore.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 namespace {
 
@@ -40,12 +38,10 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
 
 } // namespace
 
-SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &store,
-                     QWidget *parent)
+SetLedSpd::SetLedSpd(ClockState &state, PendulumSpeed &pendulum, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_state(state)
-    , m_pendulumTimer(pendulumTimer)
-    , m_store(store)
+    , m_pendulum(pendulum)
 {
     setObjectName(QStringLiteral("SetLedSpd"));
     setWindowTitle(QStringLiteral("LED速度設定"));
@@ -127,7 +123,7 @@ void SetLedSpd::formLoad()
     // pendulum was given otherwise shows as the slider's nearest bound (the
     // slider keeps its value in its range), and the pendulum keeps its speed
     // until a value is applied.
-    LedSpdScroll->setValue(m_pendulumTimer.interval());
+    LedSpdScroll->setValue(m_pendulum.interval());
 }
 
 void SetLedSpd::LedSpdScrollChange()
@@ -154,12 +150,7 @@ void SetLedSpd::cmdDefClick()
 
 void SetLedSpd::applyValue()
 {
-    m_state.ledInterval = static_cast<qint16>(LedSpdScroll->value());
-    m_store.writeTogether(
-        {{Keys::KivInterval, SettingValue::fromNumber(m_state.ledInterval)},
-         {Keys::KivEnabled,
-          SettingValue::fromFlag(m_state.ledInterval != Pendulum::DefaultInterval)}});
-    m_pendulumTimer.setInterval(m_state.ledInterval);
+    m_pendulum.apply(LedSpdScroll->value());
 }
 
 void SetLedSpd::cmdRenClick()

@@ -3,14 +3,13 @@
 #include <QDialog>
 
 struct ClockState;
+class PendulumSpeed;
 class QLabel;
 class QPushButton;
 class QScrollBar;
-class QTimer;
-class SettingsStore;
 
 // The pendulum speed dialog, shown without blocking the clock: a slider of
-// 20 to 1000 ms that sets the interval of the clock's pendulum timer.
+// 20 to 1000 ms that sets the interval of the clock's pendulum.
 //
 // The slider raises Change only when its value really changes, by the user
 // or by the program, and Scroll while its thumb is dragged; a drag ends with
@@ -20,8 +19,7 @@ class SetLedSpd : public QDialog {
     Q_OBJECT
 public:
     // Loads the dialog: the slider takes the interval the pendulum runs at.
-    SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &store,
-              QWidget *parent = nullptr);
+    SetLedSpd(ClockState &state, PendulumSpeed &pendulum, QWidget *parent = nullptr);
 
     void LedSpdScrollChange();
     void LedSpdScrollScroll();
@@ -47,6 +45,5 @@ private:
     void applyValue();
 
     ClockState &m_state;
-    QTimer &m_pendulumTimer;
-    SettingsStore &m_store;
+    PendulumSpeed &m_pendulum;
 };

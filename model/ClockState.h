@@ -13,9 +13,6 @@
 // Each group has one owner; besides it only the dialog that shows a value
 // sets it:
 //   winpos, setPosition, positionTop, positionLeft  Placement (clock/)
-//   ledCustom, ledInterval, pendulumStep            ClockForm's start-up and
-//                                                   pendulum; SetLedSpd changes
-//                                                   ledInterval
 //   sizeMode                                        ClockLayout (clock/)
 //   soundMode, waveFile, chimeDone, tick*           HourlySignal (clock/);
 //                                                   SetTimeSignal reads the
@@ -32,12 +29,7 @@ struct ClockState {
     qint32 positionLeft = 0; // twips
 
     // Start-up choices.
-    qint16 ledCustom = 0;
     qint16 sizeMode = 0; // 0 normal layout, 1 mini layout
-
-    // Pendulum.
-    qint16 ledInterval = Keys::KivInterval.numberDefault; // ms
-    qint16 pendulumStep = 0;                              // the step the next tick runs, 0 to 19
 
     // Hourly time signal.
     qint16 soundMode = 0;
@@ -54,5 +46,5 @@ struct ClockState {
     qint16 speedDialogArmed = 0;
 
     // About box emblem step, 0 to 19.
-    qint16 emblemStep = 0;
+    int emblemStep = 0;
 };

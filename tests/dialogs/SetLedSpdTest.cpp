@@ -1,4 +1,5 @@
 #include "dialogs/SetLedSpd.h"
+#include "clock/PendulumSwing.h"
 #include "model/ClockState.h"
 #include "tests/support/TempStore.h"
 
@@ -10,7 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
-// The speed dialog against a pendulum timer and a store of its own.
+// The speed dialog against a pendulum and a store of its own.
 class SetLedSpdTest : public QObject {
     Q_OBJECT
 
@@ -21,7 +22,7 @@ class SetLedSpdTest : public QObject {
             pendulum.start();
             // Left over from an earlier opening: the load must reset it.
             state.speedDialogArmed = 1;
-            dialog = new SetLedSpd(state, pendulum, temp.store);
+            dialog = new SetLedSpd(state, swing);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->show();
         }
@@ -44,7 +45,10 @@ class SetLedSpdTest : public QObject {
 
         TempStore temp;
         ClockState state;
-        QTimer pendulum;
+        std::array<Lamp *, 10> lamps{}; // no tick runs here
+        QObject owner;
+        PendulumSwing swing{temp.store, lamps, &owner};
+        QTimer &pendulum = *swing.timer();
         QPointer<SetLedSpd> dialog;
     };
 
@@ -159,7 +163,6 @@ void SetLedSpdTest::defaultThenOk()
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("0"));
     QCOMPARE(f.pendulum.interval(), 83);
     QVERIFY(f.pendulum.isActive());
-    QCOMPARE(f.state.ledInterval, qint16(83));
     QVERIFY(f.closed());
 }
 
@@ -174,7 +177,6 @@ void SetLedSpdTest::applyThenCancel()
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("1"));
     QCOMPARE(f.pendulum.interval(), 500);
     QVERIFY(f.pendulum.isActive());
-    QCOMPARE(f.state.ledInterval, qint16(500));
     QVERIFY(f.dialog->isVisible());
     QVERIFY(f.buttonsEnabled());
 
@@ -183,7 +185,6 @@ void SetLedSpdTest::applyThenCancel()
     f.dialog->cmdCancel->click();
     QVERIFY(f.closed());
     QCOMPARE(f.pendulum.interval(), 500);
-    QCOMPARE(f.state.ledInterval, qint16(500));
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("500"));
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("1"));
 }
