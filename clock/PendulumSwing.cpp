@@ -22,7 +22,7 @@ PendulumSwing::PendulumSwing(SettingsStore &store, const std::array<Lamp *, 10> 
 
 void PendulumSwing::load()
 {
-    m_step = 0;
+    m_pendulumStep = 0;
     if (m_store.readNumber(Keys::KivEnabled) == 1) {
         // Within the key's range: the store reports a value it had to change.
         m_timer->setInterval(m_store.readNumber(Keys::KivInterval));
@@ -31,7 +31,7 @@ void PendulumSwing::load()
 
 void PendulumSwing::tick()
 {
-    LampStep::run(Pendulum::Steps, m_step,
+    LampStep::run(Pendulum::Steps, m_pendulumStep,
                   [this](int lamp, bool visible) { m_lamps[lamp]->setVisible(visible); });
 }
 

@@ -33,5 +33,5 @@ private:
     SettingsStore &m_store;
     const std::array<Lamp *, 10> &m_lamps;
     QTimer *m_timer;
-    int m_step = 0;
+    int m_pendulumStep = 0;
 };
