@@ -118,7 +118,7 @@ void SetLedSpd::createControls()
 
 void SetLedSpd::formLoad()
 {
-    m_state.speedDialogArmed = 0;
+    m_speedDialogArmed = false;
     // The store keeps a stored interval within the key's range. One the
     // pendulum was given otherwise shows as the slider's nearest bound (the
     // slider keeps its value in its range), and the pendulum keeps its speed
@@ -128,9 +128,9 @@ void SetLedSpd::formLoad()
 
 void SetLedSpd::LedSpdScrollChange()
 {
-    if (m_state.speedDialogArmed == 0) {
-        m_state.speedDialogArmed = 1;
-    } else if (m_state.speedDialogArmed == 1 && !cmdRen->isEnabled()) {
+    if (!m_speedDialogArmed) {
+        m_speedDialogArmed = true;
+    } else if (!cmdRen->isEnabled()) {
         cmdRen->setEnabled(true);
         cmdOK->setEnabled(true);
     }

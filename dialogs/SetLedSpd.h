@@ -46,4 +46,7 @@ private:
 
     ClockState &m_state;
     PendulumSpeed &m_pendulum;
+    // False until the first change of the slider after
+    // loading, which only arms; the next one enables 更新 and 設定.
+    bool m_speedDialogArmed = false;
 };

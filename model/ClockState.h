@@ -18,7 +18,6 @@
 //                                                   SetTimeSignal reads the
 //                                                   first two when it opens
 //   iconStep                                        MinimizedDisplay (clock/)
-//   speedDialogArmed                                SetLedSpd (dialogs/)
 //   emblemStep                                      VersionForm (dialogs/);
 //                                                   ClockForm's start-up resets it
 struct ClockState {
@@ -41,9 +40,6 @@ struct ClockState {
 
     // Minimized display.
     qint16 iconStep = 0;
-
-    // LED speed dialog: 0 until the first change of the slider after opening.
-    qint16 speedDialogArmed = 0;
 
     // About box emblem step, 0 to 19.
     int emblemStep = 0;
