@@ -112,7 +112,7 @@ void ClockForm::createControls()
     PendulumTimer = m_pendulum->timer();
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
-    m_minimized = std::make_unique<MinimizedDisplay>(m_state, m_time, m_windows, this, caption());
+    m_minimized = std::make_unique<MinimizedDisplay>(m_time, m_windows, this, caption());
     MICONT = m_minimized->frameTimer();
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
     IconCapTimer = m_minimized->captionTimer();
@@ -187,7 +187,7 @@ void ClockForm::formLoad()
 {
     m_warnings->reportAtStart();
 
-    m_state.emblemStep = 0;
+    m_emblemStep = 0;
 
     m_placement->load();
     m_pendulum->load();
@@ -348,7 +348,7 @@ SetLedSpd *ClockForm::ledSpeedDialog() const
 
 void ClockForm::mnuVERClick()
 {
-    VersionForm dialog(m_state, this);
+    VersionForm dialog(m_emblemStep, this);
     dialog.exec();
 }
 

@@ -148,4 +148,6 @@ private:
     StoreWarnings *m_warnings = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
     bool m_exiting = false;
+    // The about box's emblem step, kept from one box to the next.
+    int m_emblemStep = 0;
 };

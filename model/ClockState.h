@@ -17,9 +17,6 @@
 //   soundMode, waveFile, chimeDone, tick*           HourlySignal (clock/);
 //                                                   SetTimeSignal reads the
 //                                                   first two when it opens
-//   iconStep                                        MinimizedDisplay (clock/)
-//   emblemStep                                      VersionForm (dialogs/);
-//                                                   ClockForm's start-up resets it
 struct ClockState {
     // Placement (always on top, position memory) as last read from the store.
     qint16 winpos = 0;
@@ -37,10 +34,4 @@ struct ClockState {
     QString tickMinSec;
     QString tickMinute;
     QString tickSecond;
-
-    // Minimized display.
-    qint16 iconStep = 0;
-
-    // About box emblem step, 0 to 19.
-    int emblemStep = 0;
 };

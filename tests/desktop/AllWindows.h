@@ -21,6 +21,7 @@
 struct AllWindows {
     ClockFixture clock;
     FakePendulumSpeed pendulum;
+    int emblemStep = 0;
 
     static QStringList names()
     {
@@ -46,7 +47,7 @@ struct AllWindows {
         if (name == u"SetLedSpd")
             return std::make_unique<SetLedSpd>(clock.state, pendulum);
         if (name == u"VersionForm")
-            return std::make_unique<VersionForm>(clock.state);
+            return std::make_unique<VersionForm>(emblemStep);
         if (name == u"SoundFileDialog")
             return std::make_unique<SoundFileDialog>(clock.sound);
         if (name == u"KivRDel Main")

@@ -73,6 +73,7 @@ class WindowManagerTest : public QObject {
     Q_OBJECT
 
     ClockFixture m_clock;
+    int m_emblemStep = 0;
 
     QWidget *window(const QString &name)
     {
@@ -84,7 +85,7 @@ class WindowManagerTest : public QObject {
             return new SetTimeSignal(m_clock.state, m_clock.temp.store, m_clock.sound,
                                      m_clock.form.get());
         if (name == u"VersionForm")
-            return new VersionForm(m_clock.state, m_clock.form.get());
+            return new VersionForm(m_emblemStep, m_clock.form.get());
         return new kivrdel::Main({m_clock.temp.store, m_clock.sound, m_clock.messages, [](int) {}});
     }
 
