@@ -53,12 +53,11 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     setWindowIcon(Images::icon());
     createControls();
     createMenus();
-    m_placement = std::make_unique<Placement>(m_state, m_store, m_windows, this,
+    m_placement = std::make_unique<Placement>(m_store, m_windows, this,
                                               Placement::Items{mnuTOP, mnuPosition});
     ClockLayout::sizeWindow(this);
     m_layout = std::make_unique<ClockLayout>(
-        m_state, m_store, this,
-        ClockLayout::Controls{TimeLBL, DateLBL, LEDON, mnuMinSize, mnuNormalSize});
+        m_store, this, ClockLayout::Controls{TimeLBL, DateLBL, LEDON, mnuMinSize, mnuNormalSize});
 
     m_warnings = new StoreWarnings(m_store, m_messages, this, caption());
 }

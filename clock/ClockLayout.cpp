@@ -3,7 +3,6 @@
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
 #include "layout/WindowGeometry.h"
-#include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "settings/SettingsStore.h"
 
@@ -56,10 +55,8 @@ void restoreLabel(QLabel *label, QSize size, float pointSize, const QString &sam
 
 } // namespace
 
-ClockLayout::ClockLayout(ClockState &state, SettingsStore &store, QWidget *window,
-                         const Controls &controls)
-    : m_state(state)
-    , m_store(store)
+ClockLayout::ClockLayout(SettingsStore &store, QWidget *window, const Controls &controls)
+    : m_store(store)
     , m_window(window)
     , m_controls(controls)
 {}
@@ -102,8 +99,8 @@ void ClockLayout::setWidthTwips(double width)
 
 void ClockLayout::load()
 {
-    m_state.sizeMode = static_cast<qint16>(m_store.readNumber(Keys::Size));
-    if (m_state.sizeMode == 1)
+    m_sizeMode = m_store.readNumber(Keys::Size);
+    if (m_sizeMode == 1)
         setMini();
 }
 
@@ -121,7 +118,7 @@ void ClockLayout::setMini()
     m_store.writeNumber(Keys::Size, 1);
     m_controls.miniItem->setVisible(false);
     m_controls.normalItem->setVisible(true);
-    m_state.sizeMode = 1;
+    m_sizeMode = 1;
 }
 
 void ClockLayout::setNormal()
@@ -137,5 +134,5 @@ void ClockLayout::setNormal()
     m_store.writeNumber(Keys::Size, 0);
     m_controls.miniItem->setVisible(true);
     m_controls.normalItem->setVisible(false);
-    m_state.sizeMode = 0;
+    m_sizeMode = 0;
 }

@@ -12,20 +12,10 @@
 //
 // Each group has one owner; besides it only the dialog that shows a value
 // sets it:
-//   winpos, setPosition, positionTop, positionLeft  Placement (clock/)
-//   sizeMode                                        ClockLayout (clock/)
 //   soundMode, waveFile, chimeDone, tick*           HourlySignal (clock/);
 //                                                   SetTimeSignal reads the
 //                                                   first two when it opens
 struct ClockState {
-    // Placement (always on top, position memory) as last read from the store.
-    qint16 winpos = 0;
-    qint16 setPosition = 0;
-    qint32 positionTop = 0;  // twips
-    qint32 positionLeft = 0; // twips
-
-    // Start-up choices.
-    qint16 sizeMode = 0; // 0 normal layout, 1 mini layout
 
     // Hourly time signal.
     qint16 soundMode = 0;

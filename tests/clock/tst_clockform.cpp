@@ -179,7 +179,6 @@ void TestClockForm::startUp()
     QVERIFY(findByName<WholeSecondTimer>(&form, "SecondTimer")->isActive());
     QVERIFY(!findByName<QTimer>(&form, "MICONT")->isActive());
     QVERIFY(!findByName<QTimer>(&form, "IconCapTimer")->isActive());
-    QCOMPARE(int(f.state.sizeMode), sizeMode);
     QCOMPARE(findByName<QAction>(&form, "mnuMinSize")->isVisible(), !mini);
     QCOMPARE(findByName<QAction>(&form, "mnuNormalSize")->isVisible(), mini);
     QVERIFY(form.isVisible());
@@ -266,7 +265,7 @@ void TestClockForm::unwritableStoreIsToldOnce()
     QVERIFY(f.messages.shown[0].contains(notAFolder.fileName()));
     // The clock goes on.
     QVERIFY(findByName<QTimer>(&form, "TIMETimer")->isActive());
-    QCOMPARE(int(f.state.sizeMode), 1);
+    QVERIFY(findByName<QAction>(&form, "mnuNormalSize")->isVisible());
 }
 
 // A store that stops taking writes while the clock runs: the two toggles
@@ -332,7 +331,6 @@ void TestClockForm::miniThenNormal()
     QCOMPARE(f.stored("Size"), QStringLiteral("1"));
     QVERIFY(!findByName<QAction>(&form, "mnuMinSize")->isVisible());
     QVERIFY(findByName<QAction>(&form, "mnuNormalSize")->isVisible());
-    QCOMPARE(int(f.state.sizeMode), 1);
     // Every control still fits the window's area below the menu bar.
     for (const Lamp *led : ClockFormTestAccess{form}.lamps())
         QVERIFY(form.centralWidget()->rect().contains(led->geometry()));
@@ -352,7 +350,6 @@ void TestClockForm::miniThenNormal()
     QCOMPARE(f.stored("Size"), QStringLiteral("0"));
     QVERIFY(findByName<QAction>(&form, "mnuMinSize")->isVisible());
     QVERIFY(!findByName<QAction>(&form, "mnuNormalSize")->isVisible());
-    QCOMPARE(int(f.state.sizeMode), 0);
 }
 
 void TestClockForm::menuBarShowsEveryItem_data()
