@@ -46,7 +46,7 @@ ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *paren
     , m_sound(services.sound)
     , m_messages(services.messages)
     , m_endProgram(services.endProgram ? services.endProgram : [] { QCoreApplication::exit(0); })
-    , m_signal(std::make_unique<HourlySignal>(state, services.store, services.sound))
+    , m_signal(std::make_unique<HourlySignal>(services.store, services.sound))
 {
     setObjectName(QStringLiteral("ClockForm"));
     setWindowTitle(caption());
@@ -322,7 +322,10 @@ void ClockForm::ControlPanelDateTimeClick()
 
 void ClockForm::mnuTSigSetClick()
 {
-    SetTimeSignal dialog(m_state, m_store, m_sound, this);
+    SetTimeSignal dialog(m_store, m_sound, this);
+    // The choice the dialog read is the one made ready for the next full
+    // hour, as the signal's own reading is.
+    m_signal->remember(dialog.soundMode(), dialog.waveFile());
     dialog.exec();
 }
 

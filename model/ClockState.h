@@ -15,13 +15,4 @@
 //   soundMode, waveFile, chimeDone, tick*           HourlySignal (clock/);
 //                                                   SetTimeSignal reads the
 //                                                   first two when it opens
-struct ClockState {
-
-    // Hourly time signal.
-    qint16 soundMode = 0;
-    QString waveFile;
-    qint16 chimeDone = 0; // 1 once the signal sounded in the current full-hour second
-    QString tickMinSec;
-    QString tickMinute;
-    QString tickSecond;
-};
+struct ClockState {};

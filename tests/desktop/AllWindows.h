@@ -43,7 +43,7 @@ struct AllWindows {
             return std::unique_ptr<QWidget>(clock.form.release());
         }
         if (name == u"SetTimeSignal")
-            return std::make_unique<SetTimeSignal>(clock.state, clock.temp.store, clock.sound);
+            return std::make_unique<SetTimeSignal>(clock.temp.store, clock.sound);
         if (name == u"SetLedSpd")
             return std::make_unique<SetLedSpd>(clock.state, pendulum);
         if (name == u"VersionForm")

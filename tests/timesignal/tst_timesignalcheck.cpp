@@ -35,9 +35,8 @@ class TimeSignalCheckTest : public QObject {
     struct Signal {
         TempStore temp;
         FakeSoundPlayer sound;
-        ClockState state;
         FakeTimeSource time;
-        HourlySignal signal{state, temp.store, sound};
+        HourlySignal signal{temp.store, sound};
         void ticks(const QStringList &times)
         {
             for (const QString &t : times) {
@@ -64,6 +63,8 @@ void TimeSignalCheckTest::ticks_data()
 {
     QTest::addColumn<QStringList>("times");
     QTest::addColumn<int>("sounded");
+    // 1: the last full hour that sounded, shown once more, stays silent
+    // (its moment is the one signalled); 0: it sounds again.
     QTest::addColumn<int>("chimeDone");
 
     // The ticks of a running clock: every 150 ms, and one just after each
@@ -120,7 +121,15 @@ void TimeSignalCheckTest::ticks()
     clock.ticks(times);
     QCOMPARE(clock.sound.calls.count(QStringLiteral("beep")), sounded);
     QCOMPARE(clock.sound.calls.size(), sounded);
-    QCOMPARE(clock.state.chimeDone, qint16(chimeDone));
+    QString lastHour;
+    for (const QString &t : times) {
+        if (t.endsWith(QLatin1String(":00:00")))
+            lastHour = t.mid(t.startsWith(u'|') ? 1 : 0);
+    }
+    if (sounded > 0) {
+        clock.ticks({lastHour});
+        QCOMPARE(clock.sound.calls.size(), sounded + (chimeDone ? 0 : 1));
+    }
 }
 
 void TimeSignalCheckTest::wallClock_data()
@@ -344,7 +353,9 @@ void TimeSignalCheckTest::modeIsReadAtEverySignal()
     clock.temp.store.write(Keys::SoundMode, QStringLiteral("0"));
     clock.ticks({"18:00:00", "18:00:01"});
     QCOMPARE(clock.sound.calls, QStringList({"play:/sounds/a.wav", "play:/sounds/b.wav", "beep"}));
-    QCOMPARE(clock.state.soundMode, qint16(0));
+    // Mode 0 read last: nothing is made ready for the next hour.
+    clock.ticks({"18:59:59"});
+    QCOMPARE(clock.sound.prepared, QStringList());
 }
 
 void TimeSignalCheckTest::playTimeSignal_data()
@@ -352,7 +363,7 @@ void TimeSignalCheckTest::playTimeSignal_data()
     QTest::addColumn<QString>("mode"); // "<absent>" for no key
     QTest::addColumn<QString>("file"); // "<absent>" for no key
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<int>("soundMode");
+    QTest::addColumn<int>("soundMode"); // as read: 2 makes the file read ready ahead
 
     const QString absent = QStringLiteral("<absent>");
     QTest::newRow("no stored mode: none") << absent << "/s/c.wav" << QStringList{} << 0;
@@ -391,9 +402,10 @@ void TimeSignalCheckTest::playTimeSignal()
         clock.temp.put("Zantor", {{"WaveFile", file}});
     clock.signal.play();
     QCOMPARE(clock.sound.calls, calls);
-    QCOMPARE(clock.state.soundMode, qint16(soundMode));
-    if (!calls.isEmpty() && calls.first().startsWith(QLatin1String("play:")))
-        QCOMPARE(clock.state.waveFile, calls.first().mid(5));
+    // The next hour makes ready, ahead, the file this signal read.
+    clock.ticks({"08:59:59"});
+    QCOMPARE(clock.sound.prepared,
+             soundMode == 2 ? QStringList{"prepare:" + calls.first().mid(5)} : QStringList{});
 
     // Through the tick, the mode sounds in the same way and the flag is set
     // whatever the mode.
@@ -402,9 +414,8 @@ void TimeSignalCheckTest::playTimeSignal()
         ticking.temp.put("Zantor", {{"SoundMode", mode}});
     if (file != QLatin1String("<absent>"))
         ticking.temp.put("Zantor", {{"WaveFile", file}});
-    ticking.ticks({"08:00:00"});
+    ticking.ticks({"08:00:00", "08:00:00", "|08:00:00"});
     QCOMPARE(ticking.sound.calls, calls);
-    QCOMPARE(ticking.state.chimeDone, qint16(1));
 }
 
 QTEST_MAIN(TimeSignalCheckTest)
