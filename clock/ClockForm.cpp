@@ -15,7 +15,6 @@
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
-#include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
@@ -35,11 +34,10 @@ QString ClockForm::caption()
     return QStringLiteral("Ｖｅｌｍｏｒａ");
 }
 
-ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *parent)
+ClockForm::ClockForm(const Services &services, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
-    , m_state(state)
     , m_store(services.store)
     , m_time(services.time)
     , m_windows(services.windows)
@@ -333,7 +331,7 @@ void ClockForm::mnuLedSpdSetClick()
 {
     if (!m_ledDialog) {
         // No owner: the dialog is a window of its own beside the clock.
-        m_ledDialog = new SetLedSpd(m_state, *m_pendulum);
+        m_ledDialog = new SetLedSpd(*m_pendulum);
         m_ledDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     // Brought forward as it is, also out of a minimized state.

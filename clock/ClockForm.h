@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-struct ClockState;
 class ClockLayout;
 class HourlySignal;
 class LampPanel;
@@ -52,7 +51,7 @@ public:
 
     static QString caption();
 
-    ClockForm(ClockState &state, const Services &services, QWidget *parent = nullptr);
+    explicit ClockForm(const Services &services, QWidget *parent = nullptr);
     ~ClockForm() override;
 
     // Start-up: reads the stored settings in their fixed order and applies
@@ -131,7 +130,6 @@ private:
     void createMenus();
     void tellNoSettingsProgram(const QString &what);
 
-    ClockState &m_state;
     SettingsStore &m_store;
     TimeSource &m_time;
     WindowSystem &m_windows;

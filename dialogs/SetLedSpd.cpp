@@ -4,7 +4,6 @@
 #include "dialogs/DialogKeys.h"
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
-#include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "model/PendulumSpeed.h"
 #include "platform/WindowButtons.h"
@@ -38,9 +37,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
 
 } // namespace
 
-SetLedSpd::SetLedSpd(ClockState &state, PendulumSpeed &pendulum, QWidget *parent)
+SetLedSpd::SetLedSpd(PendulumSpeed &pendulum, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_state(state)
     , m_pendulum(pendulum)
 {
     setObjectName(QStringLiteral("SetLedSpd"));

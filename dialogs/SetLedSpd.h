@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-struct ClockState;
 class PendulumSpeed;
 class QLabel;
 class QPushButton;
@@ -19,7 +18,7 @@ class SetLedSpd : public QDialog {
     Q_OBJECT
 public:
     // Loads the dialog: the slider takes the interval the pendulum runs at.
-    SetLedSpd(ClockState &state, PendulumSpeed &pendulum, QWidget *parent = nullptr);
+    explicit SetLedSpd(PendulumSpeed &pendulum, QWidget *parent = nullptr);
 
     void LedSpdScrollChange();
     void LedSpdScrollScroll();
@@ -44,7 +43,6 @@ private:
     void formLoad();
     void applyValue();
 
-    ClockState &m_state;
     PendulumSpeed &m_pendulum;
     // False until the first change of the slider after
     // loading, which only arms; the next one enables 更新 and 設定.

@@ -252,8 +252,7 @@ void TestClockForm::unwritableStoreIsToldOnce()
     QTemporaryFile notAFolder;
     QVERIFY(notAFolder.open());
     SettingsStore store(notAFolder.fileName());
-    ClockForm form(f.state,
-                   ClockForm::Services{store, f.time, f.windows, f.sound, f.messages, [] {}});
+    ClockForm form(ClockForm::Services{store, f.time, f.windows, f.sound, f.messages, [] {}});
     form.formLoad();
     findByName<QAction>(&form, "mnuTOP")->trigger();
     findByName<QAction>(&form, "mnuMinSize")->trigger();

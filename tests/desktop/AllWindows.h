@@ -45,7 +45,7 @@ struct AllWindows {
         if (name == u"SetTimeSignal")
             return std::make_unique<SetTimeSignal>(clock.temp.store, clock.sound);
         if (name == u"SetLedSpd")
-            return std::make_unique<SetLedSpd>(clock.state, pendulum);
+            return std::make_unique<SetLedSpd>(pendulum);
         if (name == u"VersionForm")
             return std::make_unique<VersionForm>(emblemStep);
         if (name == u"SoundFileDialog")

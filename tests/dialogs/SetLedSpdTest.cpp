@@ -1,6 +1,5 @@
 #include "dialogs/SetLedSpd.h"
 #include "clock/PendulumSwing.h"
-#include "model/ClockState.h"
 #include "tests/support/TempStore.h"
 
 #include <QLabel>
@@ -20,7 +19,7 @@ class SetLedSpdTest : public QObject {
         {
             pendulum.setInterval(interval);
             pendulum.start();
-            dialog = new SetLedSpd(state, swing);
+            dialog = new SetLedSpd(swing);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->show();
         }
@@ -42,7 +41,6 @@ class SetLedSpdTest : public QObject {
         }
 
         TempStore temp;
-        ClockState state;
         std::array<Lamp *, 10> lamps{}; // no tick runs here
         QObject owner;
         PendulumSwing swing{temp.store, lamps, &owner};
