@@ -214,15 +214,15 @@ void ClockForm::SetNormalSize()
 
 void ClockForm::TIMETimerTimer()
 {
-    const TimeSource::Texts now = m_time.texts();
+    m_reading.read(m_time.now());
     // A label whose text stays is not drawn again: the date changes once
     // a day, the time once in six or seven ticks. The new second goes to
     // the screen at once, before the hourly check's work (a store read,
     // starting a sound) can hold it up.
-    TimeLBL->setTime(now.time, !isMinimized());
-    if (DateLBL->text() != now.date)
-        DateLBL->setText(now.date);
-    m_signal->check(TimeLBL->text(), now.second());
+    TimeLBL->setTime(m_reading.time(), !isMinimized());
+    if (DateLBL->text() != m_reading.date())
+        DateLBL->setText(m_reading.date());
+    m_signal->check(m_reading);
     m_minimized->restoreWhenShown();
     // Returning to the event loop lets pending window events run.
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/ClockReading.h"
 #include "clock/Lamp.h"
 #include "platform/WindowSystem.h"
 
@@ -148,4 +149,6 @@ private:
     bool m_exiting = false;
     // The about box's emblem step, kept from one box to the next.
     int m_emblemStep = 0;
+    // The clock's last reading, which the labels show.
+    ClockReading m_reading;
 };

@@ -1,5 +1,7 @@
 #include "clock/HourlySignal.h"
 
+#include "clock/ClockReading.h"
+
 #include "platform/SoundPlayer.h"
 #include "settings/SettingsStore.h"
 
@@ -8,23 +10,23 @@ HourlySignal::HourlySignal(SettingsStore &store, SoundPlayer &sound)
     , m_sound(sound)
 {}
 
-void HourlySignal::check(const QString &timeText, qint64 second)
+void HourlySignal::check(const ClockReading &now)
 {
+    const qint64 second = now.moment();
     // Only a later second ends the signalled one: a step back of a second
     // or less shows the same full hour again, and it is not a new one.
     if (m_chimeDone && second > m_sounded)
         m_chimeDone = false;
-    const QStringView tickMinSec = QStringView(timeText).mid(3, 5);
-    const QStringView tickMinute = tickMinSec.left(2);
-    if (tickMinute != QLatin1String("00")) {
-        if (tickMinute == QLatin1String("59") && tickMinSec.right(2) == QLatin1String("59"))
+    const int tickMinute = now.minute();
+    const int tickSecond = now.second();
+    if (tickMinute != 0) {
+        if (tickMinute == 59 && tickSecond == 59)
             prepare();
         else
             dropPrepared();
         return;
     }
-    const QStringView tickSecond = tickMinSec.right(2);
-    if (tickSecond != QLatin1String("00")) {
+    if (tickSecond != 0) {
         dropPrepared();
         return;
     }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class ClockReading;
 class SettingsStore;
 class SoundPlayer;
 
@@ -30,9 +31,9 @@ class HourlySignal {
 public:
     HourlySignal(SettingsStore &store, SoundPlayer &sound);
 
-    // Looks at the time shown now ("hh:mm:ss"), made from the clock's
-    // reading at |second| (seconds since 1970 UTC), and sounds by the rule.
-    void check(const QString &timeText, qint64 second);
+    // Looks at the reading the time shown now was made from, and sounds by
+    // the rule.
+    void check(const ClockReading &now);
     // Sounds what the store holds now: nothing, the beep or the sound file.
     void play();
     // The choice the time-signal dialog read from the store when it opened.

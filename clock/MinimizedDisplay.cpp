@@ -55,8 +55,8 @@ void MinimizedDisplay::showNextFrame()
 
 void MinimizedDisplay::showTime()
 {
-    const TimeSource::Texts now = m_time.texts();
-    const QString caption = now.date + u' ' + now.time;
+    m_reading.read(m_time.now());
+    const QString caption = m_reading.date() + u' ' + m_reading.time();
     // Three ticks a second find the caption of the second before unchanged.
     if (caption != m_window->windowTitle())
         m_windows.setWindowCaption(m_window, caption);

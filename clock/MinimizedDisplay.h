@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assets/Images.h"
+#include "clock/ClockReading.h"
 
 #include <QIcon>
 #include <QString>
@@ -48,4 +49,5 @@ private:
     std::array<QIcon, Images::FrameCount> m_frames;
     QIcon m_icon;       // the window's own
     int m_iconStep = 0; // 0 to 19
+    ClockReading m_reading;
 };

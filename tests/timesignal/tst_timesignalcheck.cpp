@@ -1,3 +1,4 @@
+#include "clock/ClockReading.h"
 #include "clock/HourlySignal.h"
 #include "clock/WholeSecondTimer.h"
 #include "tests/support/ClockFixture.h"
@@ -37,11 +38,13 @@ class TimeSignalCheckTest : public QObject {
         FakeSoundPlayer sound;
         FakeTimeSource time;
         HourlySignal signal{temp.store, sound};
+        ClockReading reading;
         void ticks(const QStringList &times)
         {
             for (const QString &t : times) {
                 time.set(t);
-                signal.check(t, time.texts().second());
+                reading.read(time.now());
+                signal.check(reading);
             }
         }
     };
