@@ -5,6 +5,9 @@
 #include "tests/support/ClockFormTestAccess.h"
 #include "tests/support/FindByName.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QTimeZone>
 #include <QtTest>
 #include <algorithm>
@@ -58,6 +61,7 @@ private slots:
     void preparedAhead();
     void everyHourIsSignalled();
     void modeIsReadAtEverySignal();
+    void dialogsReadingIsMadeReady();
     void playTimeSignal_data();
     void playTimeSignal();
 };
@@ -359,6 +363,34 @@ void TimeSignalCheckTest::modeIsReadAtEverySignal()
     // Mode 0 read last: nothing is made ready for the next hour.
     clock.ticks({"18:59:59"});
     QCOMPARE(clock.sound.prepared, QStringList());
+}
+
+void TimeSignalCheckTest::dialogsReadingIsMadeReady()
+{
+    // The choice the time-signal dialog read when it opened is made ready
+    // in the hour's last second, as one the signal read itself would be.
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/s/a.wav"}});
+    clock.ticks({"|14:59:58"});
+    bool seen = false;
+    QTimer::singleShot(0, clock.form.get(), [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            d->reject();
+        }
+    });
+    // Should the dialog not be the modal window then, this ends its run.
+    QTimer::singleShot(10000, clock.form.get(), [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    findByName<QAction>(clock.form.get(), "mnuTSigSet")->trigger();
+    QVERIFY2(seen, "the time-signal dialog, modal over the clock, after the menu command");
+    QCOMPARE(clock.sound.prepared, QStringList());
+    clock.ticks({"|14:59:59"});
+    QCOMPARE(clock.sound.prepared, QStringList{"prepare:/s/a.wav"});
+    clock.ticks({"|15:00:00"});
+    QCOMPARE(clock.sound.calls.last(), QStringLiteral("play:/s/a.wav"));
 }
 
 void TimeSignalCheckTest::playTimeSignal_data()
