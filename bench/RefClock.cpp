@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     QObject::connect(&clock, &QTimer::timeout, tick);
     clock.start(150);
 
-    qint16 step = 0;
+    int step = 0;
     QTimer pendulum;
     QObject::connect(&pendulum, &QTimer::timeout, [&] {
         LampStep::run(Pendulum::Steps, step,

@@ -9,7 +9,6 @@
 // The first two seconds, with the start-up's own work, are left out.
 #include "clock/ClockForm.h"
 #include "clock/WholeSecondTimer.h"
-#include "model/ClockState.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
 #include "platform/UserMessages.h"
@@ -47,8 +46,7 @@ int main(int argc, char *argv[])
     const auto windows = createWindowSystem();
     const auto sound = createSoundPlayer();
     const auto messages = createUserMessages();
-    ClockState state;
-    ClockForm form(state, {store, *time, *windows, *sound, *messages});
+    ClockForm form({store, *time, *windows, *sound, *messages});
 
     using Clock = std::chrono::steady_clock;
     std::vector<double> spacing;

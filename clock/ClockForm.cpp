@@ -6,6 +6,7 @@
 #include "clock/Lamp.h"
 #include "clock/LampPanel.h"
 #include "clock/MinimizedDisplay.h"
+#include "clock/PendulumSwing.h"
 #include "clock/Placement.h"
 #include "clock/StoreWarnings.h"
 #include "clock/TimeLabel.h"
@@ -14,7 +15,6 @@
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
-#include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "platform/SoundPlayer.h"
 #include "platform/TimeSource.h"
@@ -34,30 +34,28 @@ QString ClockForm::caption()
     return QStringLiteral("Ｖｅｌｍｏｒａ");
 }
 
-ClockForm::ClockForm(ClockState &state, const Services &services, QWidget *parent)
+ClockForm::ClockForm(const Services &services, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowCloseButtonHint)
-    , m_state(state)
     , m_store(services.store)
     , m_time(services.time)
     , m_windows(services.windows)
     , m_sound(services.sound)
     , m_messages(services.messages)
     , m_endProgram(services.endProgram ? services.endProgram : [] { QCoreApplication::exit(0); })
-    , m_signal(std::make_unique<HourlySignal>(state, services.store, services.sound))
+    , m_signal(std::make_unique<HourlySignal>(services.store, services.sound))
 {
     setObjectName(QStringLiteral("ClockForm"));
     setWindowTitle(caption());
     setWindowIcon(Images::icon());
     createControls();
     createMenus();
-    m_placement = std::make_unique<Placement>(m_state, m_store, m_windows, this,
+    m_placement = std::make_unique<Placement>(m_store, m_windows, this,
                                               Placement::Items{mnuTOP, mnuPosition});
     ClockLayout::sizeWindow(this);
     m_layout = std::make_unique<ClockLayout>(
-        m_state, m_store, this,
-        ClockLayout::Controls{TimeLBL, DateLBL, LEDON, mnuMinSize, mnuNormalSize});
+        m_store, this, ClockLayout::Controls{TimeLBL, DateLBL, LEDON, mnuMinSize, mnuNormalSize});
 
     m_warnings = new StoreWarnings(m_store, m_messages, this, caption());
 }
@@ -107,15 +105,11 @@ void ClockForm::createControls()
     SecondTimer->setObjectName(QStringLiteral("SecondTimer"));
     connect(SecondTimer, &WholeSecondTimer::timeout, this, &ClockForm::SecondTimerTimer);
 
-    PendulumTimer = new QTimer(this);
-    PendulumTimer->setObjectName(QStringLiteral("PendulumTimer"));
-    // The animations keep their step exactly: a coarse timer rounds 83 ms
-    // to 80 and makes the swing 4 % fast.
-    PendulumTimer->setTimerType(Qt::PreciseTimer);
-    PendulumTimer->setInterval(Pendulum::DefaultInterval);
+    m_pendulum = std::make_unique<PendulumSwing>(m_store, LEDON, this);
+    PendulumTimer = m_pendulum->timer();
     connect(PendulumTimer, &QTimer::timeout, this, &ClockForm::PendulumTimerTimer);
 
-    m_minimized = std::make_unique<MinimizedDisplay>(m_state, m_time, m_windows, this, caption());
+    m_minimized = std::make_unique<MinimizedDisplay>(m_time, m_windows, this, caption());
     MICONT = m_minimized->frameTimer();
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
     IconCapTimer = m_minimized->captionTimer();
@@ -192,17 +186,10 @@ void ClockForm::formLoad()
 {
     m_warnings->reportAtStart();
 
-    m_state.pendulumStep = 0;
-    m_state.emblemStep = 0;
+    m_emblemStep = 0;
 
     m_placement->load();
-
-    m_state.ledCustom = m_store.get(Keys::KivEnabled) == true;
-    if (m_state.ledCustom == 1) {
-        // Within the key's range: the store reports a value it had to change.
-        m_state.ledInterval = m_store.get(Keys::KivInterval);
-        PendulumTimer->setInterval(m_state.ledInterval);
-    }
+    m_pendulum->load();
 
     m_layout->load();
 
@@ -229,15 +216,15 @@ void ClockForm::SetNormalSize()
 
 void ClockForm::TIMETimerTimer()
 {
-    const TimeSource::Texts now = m_time.texts();
+    m_reading.read(m_time.now());
     // A label whose text stays is not drawn again: the date changes once
     // a day, the time once in six or seven ticks. The new second goes to
     // the screen at once, before the hourly check's work (a store read,
     // starting a sound) can hold it up.
-    TimeLBL->setTime(now.time, !isMinimized());
-    if (DateLBL->text() != now.date)
-        DateLBL->setText(now.date);
-    m_signal->check(TimeLBL->text(), now.second());
+    TimeLBL->setTime(m_reading.time(), !isMinimized());
+    if (DateLBL->text() != m_reading.date())
+        DateLBL->setText(m_reading.date());
+    m_signal->check(m_reading);
     m_minimized->restoreWhenShown();
     // Returning to the event loop lets pending window events run.
 }
@@ -255,8 +242,7 @@ void ClockForm::PlayTimeSignal()
 
 void ClockForm::PendulumTimerTimer()
 {
-    LampStep::run(Pendulum::Steps, m_state.pendulumStep,
-                  [this](int lamp, bool visible) { LEDON[lamp]->setVisible(visible); });
+    m_pendulum->tick();
 }
 
 // --- minimized display ------------------------------------------------------
@@ -336,7 +322,10 @@ void ClockForm::ControlPanelDateTimeClick()
 
 void ClockForm::mnuTSigSetClick()
 {
-    SetTimeSignal dialog(m_state, m_store, m_sound, this);
+    SetTimeSignal dialog(m_store, m_sound, this);
+    // The choice the dialog read is the one made ready for the next full
+    // hour, as the signal's own reading is.
+    m_signal->remember(dialog.soundMode(), dialog.waveFile());
     dialog.exec();
 }
 
@@ -344,7 +333,7 @@ void ClockForm::mnuLedSpdSetClick()
 {
     if (!m_ledDialog) {
         // No owner: the dialog is a window of its own beside the clock.
-        m_ledDialog = new SetLedSpd(m_state, *PendulumTimer, m_store);
+        m_ledDialog = new SetLedSpd(*m_pendulum);
         m_ledDialog->setAttribute(Qt::WA_DeleteOnClose);
     }
     // Brought forward as it is, also out of a minimized state.
@@ -361,7 +350,7 @@ SetLedSpd *ClockForm::ledSpeedDialog() const
 
 void ClockForm::mnuVERClick()
 {
-    VersionForm dialog(m_state, this);
+    VersionForm dialog(m_emblemStep, this);
     dialog.exec();
 }
 

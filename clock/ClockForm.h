@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/ClockReading.h"
 #include "clock/Lamp.h"
 #include "platform/WindowSystem.h"
 
@@ -9,11 +10,11 @@
 #include <functional>
 #include <memory>
 
-struct ClockState;
 class ClockLayout;
 class HourlySignal;
 class LampPanel;
 class MinimizedDisplay;
+class PendulumSwing;
 class Placement;
 class QAction;
 class QLabel;
@@ -51,7 +52,7 @@ public:
 
     static QString caption();
 
-    ClockForm(ClockState &state, const Services &services, QWidget *parent = nullptr);
+    explicit ClockForm(const Services &services, QWidget *parent = nullptr);
     ~ClockForm() override;
 
     // Start-up: reads the stored settings in their fixed order and applies
@@ -130,7 +131,6 @@ private:
     void createMenus();
     void tellNoSettingsProgram(const QString &what);
 
-    ClockState &m_state;
     SettingsStore &m_store;
     TimeSource &m_time;
     WindowSystem &m_windows;
@@ -141,9 +141,14 @@ private:
     std::unique_ptr<ClockLayout> m_layout;
     std::unique_ptr<MinimizedDisplay> m_minimized;
     std::unique_ptr<Placement> m_placement;
+    std::unique_ptr<PendulumSwing> m_pendulum;
 
     LampPanel *m_client = nullptr;
     StoreWarnings *m_warnings = nullptr;
     QPointer<SetLedSpd> m_ledDialog;
     bool m_exiting = false;
+    // The about box's emblem step, kept from one box to the next.
+    int m_emblemStep = 0;
+    // The clock's last reading, which the labels show.
+    ClockReading m_reading;
 };

@@ -3,7 +3,6 @@
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
 #include "layout/WindowGeometry.h"
-#include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "settings/SettingsStore.h"
 
@@ -57,10 +56,8 @@ void restoreLabel(QLabel *label, QSize size, float pointSize, const QString &sam
 
 } // namespace
 
-ClockLayout::ClockLayout(ClockState &state, SettingsStore &store, QWidget *window,
-                         const Controls &controls)
-    : m_state(state)
-    , m_store(store)
+ClockLayout::ClockLayout(SettingsStore &store, QWidget *window, const Controls &controls)
+    : m_store(store)
     , m_window(window)
     , m_controls(controls)
 {}
@@ -103,8 +100,8 @@ void ClockLayout::setWidthTwips(double width)
 
 void ClockLayout::load()
 {
-    m_state.sizeMode = m_store.get(Keys::Size);
-    if (m_state.sizeMode == 1)
+    m_sizeMode = m_store.get(Keys::Size);
+    if (m_sizeMode == 1)
         setMini();
 }
 
@@ -122,7 +119,7 @@ void ClockLayout::setMini()
     m_store.set(Keys::Size, 1);
     m_controls.miniItem->setVisible(false);
     m_controls.normalItem->setVisible(true);
-    m_state.sizeMode = 1;
+    m_sizeMode = 1;
 }
 
 void ClockLayout::setNormal()
@@ -138,5 +135,5 @@ void ClockLayout::setNormal()
     m_store.set(Keys::Size, 0);
     m_controls.miniItem->setVisible(true);
     m_controls.normalItem->setVisible(false);
-    m_state.sizeMode = 0;
+    m_sizeMode = 0;
 }

@@ -8,13 +8,12 @@ class QAction;
 class QLabel;
 class QWidget;
 class SettingsStore;
-struct ClockState;
 
 // The clock's two layouts: the normal one, and the mini one at half the
 // size. The window's size is worked out in twips, the controls' in pixels.
 //
-// Owns sizeMode of ClockState; the menu shows the command for the other
-// layout.
+// Keeps sizeMode (1 in the mini layout, 0 in the normal one, else the
+// value read at start-up); the menu shows the command for the other layout.
 class ClockLayout {
 public:
     struct Controls {
@@ -25,7 +24,7 @@ public:
         QAction *normalItem;
     };
 
-    ClockLayout(ClockState &state, SettingsStore &store, QWidget *window, const Controls &controls);
+    ClockLayout(SettingsStore &store, QWidget *window, const Controls &controls);
 
     // The labels' places and faces, and the window's size, as first laid out.
     static void placeLabels(QLabel *time, QLabel *date);
@@ -42,8 +41,8 @@ private:
     void setHeightTwips(double height);
     void setWidthTwips(double width);
 
-    ClockState &m_state;
     SettingsStore &m_store;
     QWidget *m_window;
     Controls m_controls;
+    qint32 m_sizeMode = 0;
 };

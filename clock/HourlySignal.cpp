@@ -1,55 +1,54 @@
 #include "clock/HourlySignal.h"
 
-#include "model/ClockState.h"
+#include "clock/ClockReading.h"
+
 #include "platform/SoundPlayer.h"
 #include "settings/SettingsStore.h"
 
-HourlySignal::HourlySignal(ClockState &state, SettingsStore &store, SoundPlayer &sound)
-    : m_state(state)
-    , m_store(store)
+HourlySignal::HourlySignal(SettingsStore &store, SoundPlayer &sound)
+    : m_store(store)
     , m_sound(sound)
 {}
 
-void HourlySignal::check(const QString &timeText, qint64 second)
+void HourlySignal::check(const ClockReading &now)
 {
+    const qint64 second = now.moment();
     // Only a later second ends the signalled one: a step back of a second
     // or less shows the same full hour again, and it is not a new one.
-    if (m_state.chimeDone != 0 && second > m_sounded)
-        m_state.chimeDone = 0;
-    m_state.tickMinSec = timeText.mid(3, 5);
-    m_state.tickMinute = m_state.tickMinSec.left(2);
-    if (m_state.tickMinute != QLatin1String("00")) {
-        if (m_state.tickMinute == QLatin1String("59")
-            && QStringView(m_state.tickMinSec).right(2) == QLatin1String("59"))
+    if (m_chimeDone && second > m_sounded)
+        m_chimeDone = false;
+    const int tickMinute = now.minute();
+    const int tickSecond = now.second();
+    if (tickMinute != 0) {
+        if (tickMinute == 59 && tickSecond == 59)
             prepare();
         else
             dropPrepared();
         return;
     }
-    m_state.tickSecond = m_state.tickMinSec.right(2);
-    if (m_state.tickSecond != QLatin1String("00")) {
+    if (tickSecond != 0) {
         dropPrepared();
         return;
     }
-    if (m_state.chimeDone != 0 && second == m_sounded)
+    if (m_chimeDone && second == m_sounded)
         return;
     play();
-    m_state.chimeDone = 1;
+    m_chimeDone = true;
     m_sounded = second;
 }
 
 void HourlySignal::play()
 {
-    m_state.soundMode = m_store.get(Keys::SoundMode);
-    switch (m_state.soundMode) {
+    m_soundMode = m_store.get(Keys::SoundMode);
+    switch (m_soundMode) {
     case 1:
         dropPrepared();
         m_sound.beep();
         break;
     case 2:
-        m_state.waveFile = m_store.get(Keys::WaveFile);
+        m_waveFile = m_store.get(Keys::WaveFile);
         // Starts the file made ready when it is this one, and ends it if not.
-        m_sound.play(m_state.waveFile);
+        m_sound.play(m_waveFile);
         m_prepared = false;
         break;
     default: // 0, and any other mode: silent
@@ -58,12 +57,18 @@ void HourlySignal::play()
     }
 }
 
+void HourlySignal::remember(int soundMode, const QString &waveFile)
+{
+    m_soundMode = soundMode;
+    m_waveFile = waveFile;
+}
+
 void HourlySignal::prepare()
 {
     // From what was read last: the store is read only when the hour comes.
-    if (m_prepared || m_state.soundMode != 2)
+    if (m_prepared || m_soundMode != 2)
         return;
-    m_sound.prepare(m_state.waveFile);
+    m_sound.prepare(m_waveFile);
     m_prepared = true;
 }
 

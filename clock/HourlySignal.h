@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
-class QString;
+class ClockReading;
 class SettingsStore;
 class SoundPlayer;
-struct ClockState;
 
 // The hourly time signal: sounds once in the second at minute 00, second 00
 // of every hour the clock sees.
@@ -25,27 +25,30 @@ struct ClockState;
 // start at once; the signal itself reads the store afresh and sounds what
 // it finds, the file made ready only if it is the one named there.
 //
-// Owns these fields of ClockState: chimeDone, tickMinSec, tickMinute,
-// tickSecond, soundMode, waveFile. chimeDone is 1 from a signal until a tick
-// shows a later second.
+// chimeDone is true from a signal until a tick shows a later second;
+// soundMode and waveFile are the choice read from the store last.
 class HourlySignal {
 public:
-    HourlySignal(ClockState &state, SettingsStore &store, SoundPlayer &sound);
+    HourlySignal(SettingsStore &store, SoundPlayer &sound);
 
-    // Looks at the time shown now ("hh:mm:ss"), made from the clock's
-    // reading at |second| (seconds since 1970 UTC), and sounds by the rule.
-    void check(const QString &timeText, qint64 second);
+    // Looks at the reading the time shown now was made from, and sounds by
+    // the rule.
+    void check(const ClockReading &now);
     // Sounds what the store holds now: nothing, the beep or the sound file.
     void play();
+    // The choice the time-signal dialog read from the store when it opened.
+    void remember(int soundMode, const QString &waveFile);
 
 private:
     void prepare();
     void dropPrepared();
 
-    ClockState &m_state;
     SettingsStore &m_store;
     SoundPlayer &m_sound;
-    // The moment of the last signal, while chimeDone is 1.
+    int m_soundMode = 0;
+    QString m_waveFile;
+    bool m_chimeDone = false;
+    // The moment of the last signal, while chimeDone is true.
     qint64 m_sounded = 0;
     // A file is made ready for the coming full hour.
     bool m_prepared = false;

@@ -1,17 +1,15 @@
 #include "clock/MinimizedDisplay.h"
 
 #include "clock/IconAnimation.h"
-#include "model/ClockState.h"
 #include "platform/TimeSource.h"
 #include "platform/WindowSystem.h"
 
 #include <QTimer>
 #include <QWidget>
 
-MinimizedDisplay::MinimizedDisplay(ClockState &state, TimeSource &time, WindowSystem &windows,
-                                   QWidget *window, const QString &caption)
-    : m_state(state)
-    , m_time(time)
+MinimizedDisplay::MinimizedDisplay(TimeSource &time, WindowSystem &windows, QWidget *window,
+                                   const QString &caption)
+    : m_time(time)
     , m_windows(windows)
     , m_window(window)
     , m_caption(caption)
@@ -42,23 +40,23 @@ void MinimizedDisplay::windowStateChanged()
 
 void MinimizedDisplay::showNextFrame()
 {
-    if (m_state.iconStep >= 0 && m_state.iconStep < qint16(IconAnimation::Frames.size())) {
+    if (m_iconStep >= 0 && m_iconStep < int(IconAnimation::Frames.size())) {
         // Each frame is read once, at the first time it is shown, and kept:
         // the window system sends a kept icon as it made it the first time.
-        QIcon &frame = m_frames[std::size_t(IconAnimation::Frames[m_state.iconStep])];
+        QIcon &frame = m_frames[std::size_t(IconAnimation::Frames[m_iconStep])];
         if (frame.isNull())
-            frame = QIcon(Images::frame(IconAnimation::Frames[m_state.iconStep]));
+            frame = QIcon(Images::frame(IconAnimation::Frames[m_iconStep]));
         m_windows.setWindowIcon(m_window, frame);
     }
-    ++m_state.iconStep;
-    if (m_state.iconStep >= qint16(IconAnimation::Frames.size()))
-        m_state.iconStep = 0;
+    ++m_iconStep;
+    if (m_iconStep >= int(IconAnimation::Frames.size()))
+        m_iconStep = 0;
 }
 
 void MinimizedDisplay::showTime()
 {
-    const TimeSource::Texts now = m_time.texts();
-    const QString caption = now.date + u' ' + now.time;
+    m_reading.read(m_time.now());
+    const QString caption = m_reading.date() + u' ' + m_reading.time();
     // Three ticks a second find the caption of the second before unchanged.
     if (caption != m_window->windowTitle())
         m_windows.setWindowCaption(m_window, caption);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assets/Images.h"
+#include "clock/ClockReading.h"
 
 #include <QIcon>
 #include <QString>
@@ -10,17 +11,16 @@ class QTimer;
 class QWidget;
 class TimeSource;
 class WindowSystem;
-struct ClockState;
 
 // What a minimized clock shows in the task list: an icon whose dot swings,
 // and the date and time as its caption. Restored, the window gets its own
 // icon and caption back.
 //
-// Owns iconStep of ClockState (the icon's next step, kept across
-// minimizings) and the two timers MICONT (icon) and IconCapTimer (caption).
+// Owns the icon's next step (kept across minimizings) and the two timers
+// MICONT (icon) and IconCapTimer (caption).
 class MinimizedDisplay {
 public:
-    MinimizedDisplay(ClockState &state, TimeSource &time, WindowSystem &windows, QWidget *window,
+    MinimizedDisplay(TimeSource &time, WindowSystem &windows, QWidget *window,
                      const QString &caption);
     MinimizedDisplay(const MinimizedDisplay &) = delete;
     MinimizedDisplay &operator=(const MinimizedDisplay &) = delete;
@@ -40,7 +40,6 @@ public:
     void restoreWhenShown();
 
 private:
-    ClockState &m_state;
     TimeSource &m_time;
     WindowSystem &m_windows;
     QWidget *m_window;
@@ -48,5 +47,7 @@ private:
     QTimer *m_frameTimer;
     QTimer *m_captionTimer;
     std::array<QIcon, Images::FrameCount> m_frames;
-    QIcon m_icon; // the window's own
+    QIcon m_icon;       // the window's own
+    int m_iconStep = 0; // 0 to 19
+    ClockReading m_reading;
 };

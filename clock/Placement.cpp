@@ -2,7 +2,6 @@
 
 #include "layout/Twips.h"
 #include "layout/WindowGeometry.h"
-#include "model/ClockState.h"
 #include "platform/WindowSystem.h"
 #include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
@@ -44,10 +43,8 @@ Placement *current = nullptr;
 
 } // namespace
 
-Placement::Placement(ClockState &state, SettingsStore &store, WindowSystem &windows,
-                     QWidget *window, Items items)
-    : m_state(state)
-    , m_store(store)
+Placement::Placement(SettingsStore &store, WindowSystem &windows, QWidget *window, Items items)
+    : m_store(store)
     , m_windows(windows)
     , m_window(window)
     , m_items(items)
@@ -79,7 +76,7 @@ void Placement::atExit()
 {
     Placement *placement = current;
     current = nullptr;
-    if (placement && !placement->m_ended && placement->m_state.setPosition == 1
+    if (placement && !placement->m_ended && placement->m_setPosition == 1
         && placement->m_windows.knowsWindowPlace())
         placement->storePlace(placement->m_place);
 }
@@ -93,24 +90,24 @@ void Placement::zOrder(bool onTop)
 
 void Placement::load()
 {
-    m_state.winpos = flagState(m_store.get(Keys::Winpos));
-    if (m_state.winpos == 0) {
+    m_winpos = flagState(m_store.get(Keys::Winpos));
+    if (m_winpos == 0) {
         m_items.onTop->setChecked(false);
         zOrder(false);
-    } else if (m_state.winpos == 1) {
+    } else if (m_winpos == 1) {
         m_items.onTop->setChecked(true);
         zOrder(true);
     }
 
-    m_state.setPosition = flagState(m_store.get(Keys::SetPosition));
-    if (m_state.setPosition == 1) {
+    m_setPosition = flagState(m_store.get(Keys::SetPosition));
+    if (m_setPosition == 1) {
         m_items.position->setChecked(true);
-        m_state.positionTop = m_store.get(Keys::SetPositionTop);
-        m_state.positionLeft = m_store.get(Keys::SetPositionLeft);
-        m_window->move(qRound(Twips::toPixelsExact(m_state.positionLeft)),
-                       qRound(Twips::toPixelsExact(m_state.positionTop)));
+        m_positionTop = m_store.get(Keys::SetPositionTop);
+        m_positionLeft = m_store.get(Keys::SetPositionLeft);
+        m_window->move(qRound(Twips::toPixelsExact(m_positionLeft)),
+                       qRound(Twips::toPixelsExact(m_positionTop)));
         bringOnScreen();
-    } else if (m_state.setPosition == 0) {
+    } else if (m_setPosition == 0) {
         m_items.position->setChecked(false);
     }
 }
@@ -130,13 +127,13 @@ void Placement::bringOnScreen()
 
 void Placement::toggleOnTop()
 {
-    m_state.winpos = toggleValue(Keys::Winpos, m_items.onTop);
-    if (m_state.winpos == 0) {
+    m_winpos = toggleValue(Keys::Winpos, m_items.onTop);
+    if (m_winpos == 0) {
         m_items.onTop->setChecked(true);
         zOrder(true);
         rememberSaved(Keys::Winpos,
                       m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
-    } else if (m_state.winpos == 1) {
+    } else if (m_winpos == 1) {
         m_items.onTop->setChecked(false);
         zOrder(false);
         rememberSaved(Keys::Winpos,
@@ -149,7 +146,7 @@ void Placement::toggleOnTop()
 // holds what it held before it; the toggle then turns over what the window
 // shows, so that it keeps working for the user until the store can be
 // written again.
-qint16 Placement::toggleValue(const FlagKey &key, const QAction *item) const
+int Placement::toggleValue(const FlagKey &key, const QAction *item) const
 {
     if (m_unsaved.contains(key.key))
         return item->isChecked() ? 1 : 0;
@@ -166,13 +163,13 @@ void Placement::rememberSaved(const SettingKey &key, bool saved)
 
 void Placement::togglePosition()
 {
-    m_state.setPosition = toggleValue(Keys::SetPosition, m_items.position);
-    if (m_state.setPosition == 0) {
+    m_setPosition = toggleValue(Keys::SetPosition, m_items.position);
+    if (m_setPosition == 0) {
         m_items.position->setChecked(true);
         rememberSaved(Keys::SetPosition,
                       m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
         storePlace(m_window->pos());
-    } else if (m_state.setPosition == 1) {
+    } else if (m_setPosition == 1) {
         m_items.position->setChecked(false);
         rememberSaved(Keys::SetPosition,
                       m_store.writeFlag(Keys::SetPosition, false) == SettingsStore::Status::Ok);
@@ -185,18 +182,17 @@ void Placement::togglePosition()
 void Placement::save()
 {
     m_ended = true;
-    if (m_state.setPosition == 1 && m_windows.knowsWindowPlace())
+    if (m_setPosition == 1 && m_windows.knowsWindowPlace())
         storePlace(m_window->pos());
 }
 
 void Placement::storePlace(QPoint place)
 {
-    m_state.positionTop = roundTwips(Twips::fromPixels(place.y()));
-    m_state.positionLeft = roundTwips(Twips::fromPixels(place.x()));
+    m_positionTop = roundTwips(Twips::fromPixels(place.y()));
+    m_positionLeft = roundTwips(Twips::fromPixels(place.x()));
     // Where the window system does not tell the place, the stored one stays.
     if (!m_windows.knowsWindowPlace())
         return;
-    m_store.writeTogether(
-        {{Keys::SetPositionTop, SettingValue::fromNumber(m_state.positionTop)},
-         {Keys::SetPositionLeft, SettingValue::fromNumber(m_state.positionLeft)}});
+    m_store.writeTogether({{Keys::SetPositionTop, SettingValue::fromNumber(m_positionTop)},
+                           {Keys::SetPositionLeft, SettingValue::fromNumber(m_positionLeft)}});
 }

@@ -9,7 +9,6 @@ class QAction;
 class QWidget;
 class SettingsStore;
 class WindowSystem;
-struct ClockState;
 struct FlagKey;
 struct SettingKey;
 
@@ -17,8 +16,9 @@ struct SettingKey;
 // position memory (the place saved at the end of a run and taken again at
 // the next start, brought back on screen if its screen has gone).
 //
-// Owns these fields of ClockState: winpos, setPosition, positionTop,
-// positionLeft. The two menu items show what the store holds.
+// The two menu items show what the store holds; winpos and setPosition keep
+// the value read last (at start-up, or by a toggle before it turned it over),
+// positionTop and positionLeft the place stored last, in twips.
 //
 // The program can also end without its window closing: when the connection
 // to the display breaks (the X server died, as at many logouts), the
@@ -31,8 +31,7 @@ public:
         QAction *position;
     };
 
-    Placement(ClockState &state, SettingsStore &store, WindowSystem &windows, QWidget *window,
-              Items items);
+    Placement(SettingsStore &store, WindowSystem &windows, QWidget *window, Items items);
     ~Placement() override;
 
     // Start-up: always on top, then the remembered place.
@@ -52,10 +51,9 @@ private:
     void bringOnScreen();
     void storePlace(QPoint place);
     // The value a toggle starts from (see toggleOnTop).
-    qint16 toggleValue(const FlagKey &key, const QAction *item) const;
+    int toggleValue(const FlagKey &key, const QAction *item) const;
     void rememberSaved(const SettingKey &key, bool saved);
 
-    ClockState &m_state;
     SettingsStore &m_store;
     WindowSystem &m_windows;
     QWidget *m_window;
@@ -63,4 +61,8 @@ private:
     QSet<QString> m_unsaved; // keys whose last write in this run failed
     QPoint m_place;          // where the window last was, kept as it moves
     bool m_ended = false;    // the end of the run was seen (save())
+    int m_winpos = 0;
+    int m_setPosition = 0;
+    qint32 m_positionTop = 0;
+    qint32 m_positionLeft = 0;
 };

@@ -11,8 +11,7 @@ class UserMessages;
 // that could not be read, later a write that failed or a file someone
 // damaged while the clock ran. Each kind of trouble is told once a run.
 //
-// Owns no field of ClockState; it keeps only which warnings were given and
-// whether the window is going.
+// It keeps only which warnings were given and whether the window is going.
 class StoreWarnings : public QObject {
 public:
     StoreWarnings(SettingsStore &store, UserMessages &messages, QWidget *window,

@@ -1,6 +1,5 @@
 #include "clock/ClockForm.h"
 #include "clock/ClockStyle.h"
-#include "model/ClockState.h"
 #include "platform/Autostart.h"
 #include "platform/CommandLine.h"
 #include "platform/Platform.h"
@@ -94,8 +93,7 @@ int main(int argc, char *argv[])
     const auto messages = createUserMessages();
 
     QApplication::setStyle(new ClockStyle(QApplication::style()));
-    ClockState state;
-    ClockForm form(state, {store, *time, *windows, *sound, *messages});
+    ClockForm form({store, *time, *windows, *sound, *messages});
     // Logging off, shutting down or a kill closes the clock like its close
     // box does, so its place is still saved.
     TerminationWatcher watcher(&form);

@@ -5,17 +5,14 @@
 #include "dialogs/FocusScrollBar.h"
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
-#include "model/ClockState.h"
 #include "model/Pendulum.h"
+#include "model/PendulumSpeed.h"
 #include "platform/WindowButtons.h"
-#include "settings/SettingValue.h"
-#include "settings/SettingsStore.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 
 namespace {
 
@@ -41,12 +38,9 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
 
 } // namespace
 
-SetLedSpd::SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &store,
-                     QWidget *parent)
+SetLedSpd::SetLedSpd(PendulumSpeed &pendulum, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_state(state)
-    , m_pendulumTimer(pendulumTimer)
-    , m_store(store)
+    , m_pendulum(pendulum)
 {
     setObjectName(QStringLiteral("SetLedSpd"));
     setWindowTitle(QStringLiteral("LED速度設定"));
@@ -123,19 +117,19 @@ void SetLedSpd::createControls()
 
 void SetLedSpd::formLoad()
 {
-    m_state.speedDialogArmed = 0;
+    m_speedDialogArmed = false;
     // The store keeps a stored interval within the key's range. One the
     // pendulum was given otherwise shows as the slider's nearest bound (the
     // slider keeps its value in its range), and the pendulum keeps its speed
     // until a value is applied.
-    LedSpdScroll->setValue(m_pendulumTimer.interval());
+    LedSpdScroll->setValue(m_pendulum.interval());
 }
 
 void SetLedSpd::LedSpdScrollChange()
 {
-    if (m_state.speedDialogArmed == 0) {
-        m_state.speedDialogArmed = 1;
-    } else if (m_state.speedDialogArmed == 1 && !cmdRen->isEnabled()) {
+    if (!m_speedDialogArmed) {
+        m_speedDialogArmed = true;
+    } else if (!cmdRen->isEnabled()) {
         cmdRen->setEnabled(true);
         cmdOK->setEnabled(true);
     }
@@ -155,12 +149,7 @@ void SetLedSpd::cmdDefClick()
 
 void SetLedSpd::applyValue()
 {
-    m_state.ledInterval = static_cast<qint16>(LedSpdScroll->value());
-    m_store.writeTogether(
-        {{Keys::KivInterval, SettingValue::fromNumber(m_state.ledInterval)},
-         {Keys::KivEnabled,
-          SettingValue::fromFlag(m_state.ledInterval != Pendulum::DefaultInterval)}});
-    m_pendulumTimer.setInterval(m_state.ledInterval);
+    m_pendulum.apply(LedSpdScroll->value());
 }
 
 void SetLedSpd::cmdRenClick()

@@ -2,15 +2,13 @@
 
 #include <QDialog>
 
-struct ClockState;
+class PendulumSpeed;
 class QLabel;
 class QPushButton;
 class QScrollBar;
-class QTimer;
-class SettingsStore;
 
 // The pendulum speed dialog, shown without blocking the clock: a slider of
-// 20 to 1000 ms that sets the interval of the clock's pendulum timer.
+// 20 to 1000 ms that sets the interval of the clock's pendulum.
 //
 // The slider raises Change only when its value really changes, by the user
 // or by the program, and Scroll while its thumb is dragged; a drag ends with
@@ -20,8 +18,7 @@ class SetLedSpd : public QDialog {
     Q_OBJECT
 public:
     // Loads the dialog: the slider takes the interval the pendulum runs at.
-    SetLedSpd(ClockState &state, QTimer &pendulumTimer, SettingsStore &store,
-              QWidget *parent = nullptr);
+    explicit SetLedSpd(PendulumSpeed &pendulum, QWidget *parent = nullptr);
 
     void LedSpdScrollChange();
     void LedSpdScrollScroll();
@@ -46,7 +43,8 @@ private:
     void formLoad();
     void applyValue();
 
-    ClockState &m_state;
-    QTimer &m_pendulumTimer;
-    SettingsStore &m_store;
+    PendulumSpeed &m_pendulum;
+    // False until the first change of the slider after
+    // loading, which only arms; the next one enables 更新 and 設定.
+    bool m_speedDialogArmed = false;
 };

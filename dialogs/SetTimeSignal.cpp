@@ -3,7 +3,6 @@
 #include "dialogs/DialogKeys.h"
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
-#include "model/ClockState.h"
 #include "platform/SoundPlayer.h"
 #include "platform/WindowButtons.h"
 #include "settings/SettingsStore.h"
@@ -32,10 +31,8 @@ void fitCaption(QAbstractButton *button, int chrome)
 
 } // namespace
 
-SetTimeSignal::SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlayer &sound,
-                             QWidget *parent)
+SetTimeSignal::SetTimeSignal(SettingsStore &store, SoundPlayer &sound, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_state(state)
     , m_store(store)
     , m_sound(sound)
 {
@@ -141,10 +138,10 @@ void SetTimeSignal::setFileDialogRunner(ClockModule::FileDialogRunner runner)
 
 void SetTimeSignal::formLoad()
 {
-    m_state.soundMode = m_store.get(Keys::SoundMode);
-    m_state.waveFile = m_store.get(Keys::WaveFile);
-    txtWaveFile->setText(m_state.waveFile);
-    switch (m_state.soundMode) {
+    m_soundMode = m_store.get(Keys::SoundMode);
+    m_waveFile = m_store.get(Keys::WaveFile);
+    txtWaveFile->setText(m_waveFile);
+    switch (m_soundMode) {
     case 0:
         OptTSigNo->setChecked(true);
         break;

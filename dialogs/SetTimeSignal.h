@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <array>
 
-struct ClockState;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -19,14 +18,16 @@ class SoundPlayer;
 class SetTimeSignal : public QDialog {
     Q_OBJECT
 public:
-    SetTimeSignal(ClockState &state, SettingsStore &store, SoundPlayer &sound,
-                  QWidget *parent = nullptr);
+    SetTimeSignal(SettingsStore &store, SoundPlayer &sound, QWidget *parent = nullptr);
 
     // The file dialog that the browse button runs; by default modal.
     void setFileDialogRunner(ClockModule::FileDialogRunner runner);
 
     // Reads the stored choice and selects its option.
     void formLoad();
+    // The choice read last by formLoad, as stored.
+    int soundMode() const { return m_soundMode; }
+    QString waveFile() const { return m_waveFile; }
 
     void OptTSigNoClick();
     void OptTSigBeepClick();
@@ -64,9 +65,10 @@ private:
     std::array<QRadioButton *, 3> options() const;
     void updateOptionTabStop();
 
-    ClockState &m_state;
     SettingsStore &m_store;
     SoundPlayer &m_sound;
     ClockModule::FileDialogRunner m_fileDialogRunner;
     BoxBackground m_boxBackground = BoxBackground::Standard;
+    int m_soundMode = 0;
+    QString m_waveFile;
 };

@@ -5,7 +5,6 @@
 #include "dialogs/EmblemImage.h"
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
-#include "model/ClockState.h"
 #include "platform/WindowButtons.h"
 #include "version/Version.h"
 
@@ -36,10 +35,10 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect plac
 
 } // namespace
 
-VersionForm::VersionForm(ClockState &state, QWidget *parent)
+VersionForm::VersionForm(int &emblemStep, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , m_state(state)
+    , m_emblemStep(emblemStep)
 {
     setObjectName(QStringLiteral("VersionForm"));
     setWindowTitle(QStringLiteral("バージョン情報"));
@@ -117,7 +116,7 @@ void VersionForm::hideEvent(QHideEvent *event)
 
 void VersionForm::LEDMIGTTimer()
 {
-    LampStep::run(Emblem::Steps, m_state.emblemStep,
+    LampStep::run(Emblem::Steps, m_emblemStep,
                   [this](int frame, bool visible) { LEDIMG[frame]->setVisible(visible); });
 }
 

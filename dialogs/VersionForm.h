@@ -3,19 +3,18 @@
 #include <QDialog>
 #include <array>
 
-struct ClockState;
 class QLabel;
 class QPushButton;
 class QTimer;
 
 // The about box with its swinging emblem, shown modal over the clock. The
-// emblem's step lives in ClockState, so a box opened again continues the
-// swing where the last one stopped. Handlers are public so that tests can
-// drive them without waiting for the timer.
+// emblem's step (emblemStep, 0 to 19) is the caller's and outlives the box,
+// so a box opened again continues the swing where the last one stopped. Handlers are public so that
+// tests can drive them without waiting for the timer.
 class VersionForm : public QDialog {
     Q_OBJECT
 public:
-    explicit VersionForm(ClockState &state, QWidget *parent = nullptr);
+    explicit VersionForm(int &emblemStep, QWidget *parent = nullptr);
 
     void LEDMIGTTimer();
     void Command1Click();
@@ -38,5 +37,5 @@ protected:
 private:
     void createControls();
 
-    ClockState &m_state;
+    int &m_emblemStep;
 };

@@ -15,7 +15,7 @@ struct LampStep {
     // advances |step|, wrapping at the end. A step outside the table changes
     // nothing and only advances.
     template <std::size_t N, typename SetVisible>
-    static void run(const std::array<LampStep, N> &table, qint16 &step, SetVisible setVisible)
+    static void run(const std::array<LampStep, N> &table, int &step, SetVisible setVisible)
     {
         if (step >= 0 && static_cast<std::size_t>(step) < N) {
             const LampStep &s = table[static_cast<std::size_t>(step)];
@@ -27,7 +27,7 @@ struct LampStep {
             }
         }
         ++step;
-        if (step >= static_cast<qint16>(N))
+        if (step >= static_cast<int>(N))
             step = 0;
     }
 };

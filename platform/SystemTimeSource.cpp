@@ -9,18 +9,6 @@ SystemTimeSource::SystemTimeSource(std::function<qint64()> now)
     , m_now(now ? std::move(now) : [] { return QDateTime::currentMSecsSinceEpoch(); })
 {}
 
-// QTime and QDate format with the C locale, so digits and separators never
-// change with the user's locale. Each text reads the clock afresh.
-QString SystemTimeSource::timeText() const
-{
-    return QDateTime::fromMSecsSinceEpoch(m_now()).time().toString(u"hh:mm:ss");
-}
-
-QString SystemTimeSource::dateText() const
-{
-    return QDateTime::fromMSecsSinceEpoch(m_now()).date().toString(u"MM-dd-yyyy");
-}
-
 int SystemTimeSource::millisecond() const
 {
     // Every zone is a whole number of seconds away from UTC.
@@ -39,22 +27,18 @@ int SystemTimeSource::microsecond() const
     return int(us < 0 ? us + 1000000 : us);
 }
 
-// One read of the clock for both, and one look at the local time zone a
-// second: every zone is a whole number of seconds away from UTC, so within
-// one second of UTC the texts stay. A change of zone shows from the next
-// second on.
-TimeSource::Texts SystemTimeSource::texts() const
+// One look at the local time zone a second: a change of zone shows from
+// the next second on.
+TimeSource::Instant SystemTimeSource::now() const
 {
-    const qint64 ms = m_now();
-    const qint64 second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    if (m_texts.time.isEmpty() || second != m_second) {
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
-        m_texts = {now.time().toString(u"hh:mm:ss"), now.date().toString(u"MM-dd-yyyy"), ms,
-                   now.offsetFromUtc()};
+    const Instant read{m_now(), 0};
+    const qint64 second = read.second();
+    if (!m_read || second != m_second) {
+        m_offset = QDateTime::fromMSecsSinceEpoch(read.msecs).offsetFromUtc();
         m_second = second;
+        m_read = true;
     }
-    m_texts.msecs = ms;
-    return m_texts;
+    return {read.msecs, m_offset};
 }
 
 std::unique_ptr<TimeSource> createSystemTimeSource()

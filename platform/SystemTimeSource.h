@@ -12,9 +12,7 @@ public:
     // the machine's own.
     explicit SystemTimeSource(std::function<qint64()> now = {});
 
-    QString timeText() const override;
-    QString dateText() const override;
-    Texts texts() const override;
+    Instant now() const override;
     int millisecond() const override;
     int microsecond() const override;
 
@@ -22,8 +20,10 @@ private:
     // A clock given in milliseconds is read to the millisecond only.
     bool m_given = false;
     std::function<qint64()> m_now;
-    // The texts of the second read last: the clock asks several times a
-    // second, and they change with the second only.
+    // The zone's offset in the second read last: the clock asks several
+    // times a second, and every zone is a whole number of seconds away from
+    // UTC, so within one second of UTC it stays.
+    mutable bool m_read = false;
     mutable qint64 m_second = 0;
-    mutable Texts m_texts;
+    mutable int m_offset = 0;
 };

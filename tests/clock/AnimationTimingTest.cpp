@@ -62,8 +62,8 @@ private slots:
         QTRY_VERIFY(findByName<QTimer>(minimized->form.get(), "MICONT")->isActive());
         watch(findByName<QTimer>(minimized->form.get(), "MICONT"), QStringLiteral("icon"));
         // The about box's emblem.
-        ClockState state;
-        VersionForm about(state);
+        int emblemStep = 0;
+        VersionForm about(emblemStep);
         about.show();
         QVERIFY(about.LEDMIGT->isActive());
         watch(about.LEDMIGT, QStringLiteral("emblem"));

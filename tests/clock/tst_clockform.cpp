@@ -179,7 +179,6 @@ void TestClockForm::startUp()
     QVERIFY(findByName<WholeSecondTimer>(&form, "SecondTimer")->isActive());
     QVERIFY(!findByName<QTimer>(&form, "MICONT")->isActive());
     QVERIFY(!findByName<QTimer>(&form, "IconCapTimer")->isActive());
-    QCOMPARE(int(f.state.sizeMode), sizeMode);
     QCOMPARE(findByName<QAction>(&form, "mnuMinSize")->isVisible(), !mini);
     QCOMPARE(findByName<QAction>(&form, "mnuNormalSize")->isVisible(), mini);
     QVERIFY(form.isVisible());
@@ -253,8 +252,7 @@ void TestClockForm::unwritableStoreIsToldOnce()
     QTemporaryFile notAFolder;
     QVERIFY(notAFolder.open());
     SettingsStore store(notAFolder.fileName());
-    ClockForm form(f.state,
-                   ClockForm::Services{store, f.time, f.windows, f.sound, f.messages, [] {}});
+    ClockForm form(ClockForm::Services{store, f.time, f.windows, f.sound, f.messages, [] {}});
     form.formLoad();
     findByName<QAction>(&form, "mnuTOP")->trigger();
     findByName<QAction>(&form, "mnuMinSize")->trigger();
@@ -266,7 +264,7 @@ void TestClockForm::unwritableStoreIsToldOnce()
     QVERIFY(f.messages.shown[0].contains(notAFolder.fileName()));
     // The clock goes on.
     QVERIFY(findByName<QTimer>(&form, "TIMETimer")->isActive());
-    QCOMPARE(int(f.state.sizeMode), 1);
+    QVERIFY(findByName<QAction>(&form, "mnuNormalSize")->isVisible());
 }
 
 // A store that stops taking writes while the clock runs: the two toggles
@@ -332,7 +330,6 @@ void TestClockForm::miniThenNormal()
     QCOMPARE(f.stored("Size"), QStringLiteral("1"));
     QVERIFY(!findByName<QAction>(&form, "mnuMinSize")->isVisible());
     QVERIFY(findByName<QAction>(&form, "mnuNormalSize")->isVisible());
-    QCOMPARE(int(f.state.sizeMode), 1);
     // Every control still fits the window's area below the menu bar.
     for (const Lamp *led : ClockFormTestAccess{form}.lamps())
         QVERIFY(form.centralWidget()->rect().contains(led->geometry()));
@@ -352,7 +349,6 @@ void TestClockForm::miniThenNormal()
     QCOMPARE(f.stored("Size"), QStringLiteral("0"));
     QVERIFY(findByName<QAction>(&form, "mnuMinSize")->isVisible());
     QVERIFY(!findByName<QAction>(&form, "mnuNormalSize")->isVisible());
-    QCOMPARE(int(f.state.sizeMode), 0);
 }
 
 void TestClockForm::menuBarShowsEveryItem_data()
@@ -424,17 +420,10 @@ void TestClockForm::pendulumSwings()
     ClockFixture f;
     ClockForm &form = f.load();
     const QList<int> swing{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    for (int tick = 0; tick < 41; ++tick) {
+    for (int tick = 0; tick < 42; ++tick) {
         ClockFormTestAccess{form}.PendulumTimerTimer();
         QCOMPARE(f.litLamp(), swing[tick % 20]);
     }
-    QCOMPARE(int(f.state.pendulumStep), 1);
-
-    // A step outside the cycle lights nothing new and starts the cycle again.
-    f.state.pendulumStep = 25;
-    ClockFormTestAccess{form}.PendulumTimerTimer();
-    QCOMPARE(f.litLamp(), 0);
-    QCOMPARE(int(f.state.pendulumStep), 0);
 }
 
 void TestClockForm::pendulumKeepsItsStepAcrossSpeedChanges()

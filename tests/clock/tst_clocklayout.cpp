@@ -1,7 +1,6 @@
 #include "clock/ClockLayout.h"
 #include "clock/LampPanel.h"
 #include "layout/WindowGeometry.h"
-#include "model/ClockState.h"
 #include "model/Pendulum.h"
 #include "tests/support/TempStore.h"
 
@@ -16,7 +15,6 @@ class TestClockLayout : public QObject {
 
     struct Window {
         TempStore temp;
-        ClockState state;
         QWidget window;
         LampPanel panel{QPixmap(17, 17), &window};
         QLabel time{&panel};
@@ -35,8 +33,7 @@ class TestClockLayout : public QObject {
             ClockLayout::placeLabels(&time, &date);
             ClockLayout::sizeWindow(&window);
             layout = std::make_unique<ClockLayout>(
-                state, temp.store, &window,
-                ClockLayout::Controls{&time, &date, lamps, &mini, &normal});
+                temp.store, &window, ClockLayout::Controls{&time, &date, lamps, &mini, &normal});
         }
     };
 
@@ -59,7 +56,6 @@ void TestClockLayout::miniAndBackAgain()
     QCOMPARE(w.time.geometry(), QRect(28, 12, 89, 21));
     QCOMPARE(w.panel.lamp(9)->geometry(), QRect(132, 48, 9, 9));
     QCOMPARE(w.temp.get(QStringLiteral("Zantor"), QStringLiteral("Size")), QStringLiteral("1"));
-    QCOMPARE(int(w.state.sizeMode), 1);
     QVERIFY(!w.mini.isVisible());
     QVERIFY(w.normal.isVisible());
 
@@ -71,7 +67,6 @@ void TestClockLayout::miniAndBackAgain()
     QCOMPARE(w.time.font().pointSizeF(), 36.0);
     QCOMPARE(w.date.font().pointSizeF(), 14.0);
     QCOMPARE(w.temp.get(QStringLiteral("Zantor"), QStringLiteral("Size")), QStringLiteral("0"));
-    QCOMPARE(int(w.state.sizeMode), 0);
     QVERIFY(w.mini.isVisible());
     QVERIFY(!w.normal.isVisible());
 }

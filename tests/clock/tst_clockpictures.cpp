@@ -192,8 +192,10 @@ void TestClockPictures::everyStep()
         shown(form);
     }
 
+    // The pendulum's step each tick runs: it started at 0 with the window.
+    const int ticksBefore = way == Way::AfterSwitch ? 7 : 0;
     for (int i = 0; i < 20; ++i) {
-        const int step = f.state.pendulumStep;
+        const int step = (ticksBefore + i) % 20;
         if (way == Way::Restored)
             form.setWindowState(Qt::WindowMinimized);
         ClockFormTestAccess{form}.PendulumTimerTimer();

@@ -1,6 +1,5 @@
 #include "assets/Images.h"
 #include "clock/MinimizedDisplay.h"
-#include "model/ClockState.h"
 #include "tests/support/FakeTimeSource.h"
 #include "tests/support/FakeWindowSystem.h"
 
@@ -14,11 +13,10 @@ class TestMinimizedDisplay : public QObject {
     Q_OBJECT
 
     struct Display {
-        ClockState state;
         FakeTimeSource time;
         FakeWindowSystem windows;
         QWidget window;
-        MinimizedDisplay display{state, time, windows, &window, QStringLiteral("Clock")};
+        MinimizedDisplay display{time, windows, &window, QStringLiteral("Clock")};
         Display()
         {
             window.setWindowTitle(QStringLiteral("Clock"));
@@ -37,33 +35,29 @@ class TestMinimizedDisplay : public QObject {
     };
 
 private slots:
-    void stepsOutsideTheCycleStartItAgain_data();
-    void stepsOutsideTheCycleStartItAgain();
+    void iconSwingsAndStartsAgain_data();
+    void iconSwingsAndStartsAgain();
     void timersRunOnlyWhileMinimized();
 };
 
-void TestMinimizedDisplay::stepsOutsideTheCycleStartItAgain_data()
+void TestMinimizedDisplay::iconSwingsAndStartsAgain_data()
 {
-    QTest::addColumn<int>("step");
-    QTest::addColumn<int>("shown"); // -1: the icon stays
-    QTest::addColumn<int>("next");
-    QTest::newRow("first step") << 0 << 0 << 1;
-    QTest::newRow("the far end") << 10 << 10 << 11;
-    QTest::newRow("last step wraps") << 19 << 1 << 0;
-    QTest::newRow("past the cycle") << 25 << -1 << 0;
-    QTest::newRow("negative") << -3 << -1 << -2;
+    QTest::addColumn<int>("frames"); // frames shown since the start
+    QTest::addColumn<int>("shown");  // the picture the last one shows
+    QTest::newRow("first step") << 1 << 0;
+    QTest::newRow("the far end") << 11 << 10;
+    QTest::newRow("last step") << 20 << 1;
+    QTest::newRow("the cycle again") << 21 << 0;
 }
 
-void TestMinimizedDisplay::stepsOutsideTheCycleStartItAgain()
+void TestMinimizedDisplay::iconSwingsAndStartsAgain()
 {
-    QFETCH(int, step);
+    QFETCH(int, frames);
     QFETCH(int, shown);
-    QFETCH(int, next);
     Display d;
-    d.state.iconStep = qint16(step);
-    d.display.showNextFrame();
+    for (int i = 0; i < frames; ++i)
+        d.display.showNextFrame();
     QCOMPARE(d.frame(), shown);
-    QCOMPARE(int(d.state.iconStep), next);
 }
 
 void TestMinimizedDisplay::timersRunOnlyWhileMinimized()

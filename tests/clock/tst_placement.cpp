@@ -1,5 +1,4 @@
 #include "clock/Placement.h"
-#include "model/ClockState.h"
 #include "tests/support/FakeWindowSystem.h"
 #include "tests/support/TempStore.h"
 
@@ -15,11 +14,10 @@ class TestPlacement : public QObject {
     struct Window {
         TempStore temp;
         FakeWindowSystem windows;
-        ClockState state;
         QWidget window;
         QAction onTop;
         QAction position;
-        Placement placement{state, temp.store, windows, &window, {&onTop, &position}};
+        Placement placement{temp.store, windows, &window, {&onTop, &position}};
         Window()
         {
             onTop.setCheckable(true);

@@ -6,13 +6,13 @@
 #include "dialogs/SoundFileDialog.h"
 #include "dialogs/VersionForm.h"
 #include "tests/support/ClockFixture.h"
+#include "tests/support/FakePendulumSpeed.h"
 #include "tools/delete/Main.h"
 
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -20,7 +20,8 @@
 // all of them alike.
 struct AllWindows {
     ClockFixture clock;
-    QTimer pendulum;
+    FakePendulumSpeed pendulum;
+    int emblemStep = 0;
 
     static QStringList names()
     {
@@ -42,11 +43,11 @@ struct AllWindows {
             return std::unique_ptr<QWidget>(clock.form.release());
         }
         if (name == u"SetTimeSignal")
-            return std::make_unique<SetTimeSignal>(clock.state, clock.temp.store, clock.sound);
+            return std::make_unique<SetTimeSignal>(clock.temp.store, clock.sound);
         if (name == u"SetLedSpd")
-            return std::make_unique<SetLedSpd>(clock.state, pendulum, clock.temp.store);
+            return std::make_unique<SetLedSpd>(pendulum);
         if (name == u"VersionForm")
-            return std::make_unique<VersionForm>(clock.state);
+            return std::make_unique<VersionForm>(emblemStep);
         if (name == u"SoundFileDialog")
             return std::make_unique<SoundFileDialog>(clock.sound);
         if (name == u"KivRDel Main")

@@ -1,6 +1,5 @@
 #include "assets/Images.h"
 #include "dialogs/VersionForm.h"
-#include "model/ClockState.h"
 
 #include <QLabel>
 #include <QTest>
@@ -62,9 +61,9 @@ void EmblemPixelsTest::crispAtEveryScale()
     QFETCH(int, frame);
     const qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
 
-    ClockState state;
-    state.emblemStep = qint16(frame);
-    VersionForm form(state);
+    int emblemStep = 0;
+    emblemStep = frame;
+    VersionForm form(emblemStep);
     form.LEDMIGTTimer();
     QVERIFY(form.LEDIMG[frame]->isVisibleTo(&form));
     QCOMPARE(form.devicePixelRatioF(), scale);

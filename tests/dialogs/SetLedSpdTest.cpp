@@ -1,5 +1,5 @@
 #include "dialogs/SetLedSpd.h"
-#include "model/ClockState.h"
+#include "clock/PendulumSwing.h"
 #include "tests/support/TempStore.h"
 
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 
-// The speed dialog against a pendulum timer and a store of its own.
+// The speed dialog against a pendulum and a store of its own.
 class SetLedSpdTest : public QObject {
     Q_OBJECT
 
@@ -20,9 +20,7 @@ class SetLedSpdTest : public QObject {
         {
             pendulum.setInterval(interval);
             pendulum.start();
-            // Left over from an earlier opening: the load must reset it.
-            state.speedDialogArmed = 1;
-            dialog = new SetLedSpd(state, pendulum, temp.store);
+            dialog = new SetLedSpd(swing);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->show();
         }
@@ -44,8 +42,10 @@ class SetLedSpdTest : public QObject {
         }
 
         TempStore temp;
-        ClockState state;
-        QTimer pendulum;
+        std::array<Lamp *, 10> lamps{}; // no tick runs here
+        QObject owner;
+        PendulumSwing swing{temp.store, lamps, &owner};
+        QTimer &pendulum = *swing.timer();
         QPointer<SetLedSpd> dialog;
     };
 
@@ -77,19 +77,19 @@ void SetLedSpdTest::opening_data()
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("slider");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<int>("armed");
-    // Moves of the slider until both buttons are enabled.
+    // Moves of the slider until both buttons are enabled: one when loading
+    // the interval moved the slider (the dialog is armed), else two.
     QTest::addColumn<int>("movesToEnable");
 
-    QTest::newRow("at 83") << 83 << 83 << "83" << 1 << 1;
+    QTest::newRow("at 83") << 83 << 83 << "83" << 1;
     // The slider's laid-out value: setting it changes nothing.
-    QTest::newRow("at 20, as laid out") << 20 << 20 << "1000" << 0 << 2;
-    QTest::newRow("at 1000") << 1000 << 1000 << "1000" << 1 << 1;
+    QTest::newRow("at 20, as laid out") << 20 << 20 << "1000" << 2;
+    QTest::newRow("at 1000") << 1000 << 1000 << "1000" << 1;
     // Only a stored interval can be outside the range; the slider shows the
     // nearest bound.
-    QTest::newRow("above the range") << 1500 << 1000 << "1000" << 1 << 1;
-    QTest::newRow("below the range") << 5 << 20 << "1000" << 0 << 2;
-    QTest::newRow("zero") << 0 << 20 << "1000" << 0 << 2;
+    QTest::newRow("above the range") << 1500 << 1000 << "1000" << 1;
+    QTest::newRow("below the range") << 5 << 20 << "1000" << 2;
+    QTest::newRow("zero") << 0 << 20 << "1000" << 2;
 }
 
 void SetLedSpdTest::opening()
@@ -97,13 +97,11 @@ void SetLedSpdTest::opening()
     QFETCH(int, interval);
     QFETCH(int, slider);
     QFETCH(QString, label);
-    QFETCH(int, armed);
     QFETCH(int, movesToEnable);
 
     Fixture f(interval);
     QCOMPARE(f.dialog->LedSpdScroll->value(), slider);
     QCOMPARE(f.dialog->LedSpdLbl->text(), label);
-    QCOMPARE(f.state.speedDialogArmed, qint16(armed));
     QVERIFY(f.buttonsDisabled());
     QVERIFY(f.dialog->cmdDef->isEnabled());
     // Opening neither changes the pendulum nor writes anything.
@@ -119,7 +117,6 @@ void SetLedSpdTest::opening()
                                   : QAbstractSlider::SliderSingleStepSub);
         QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(f.dialog->LedSpdScroll->value()));
     }
-    QCOMPARE(f.state.speedDialogArmed, qint16(1));
     QVERIFY(f.buttonsEnabled());
 }
 
@@ -162,7 +159,6 @@ void SetLedSpdTest::defaultThenOk()
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("0"));
     QCOMPARE(f.pendulum.interval(), 83);
     QVERIFY(f.pendulum.isActive());
-    QCOMPARE(f.state.ledInterval, qint16(83));
     QVERIFY(f.closed());
 }
 
@@ -177,7 +173,6 @@ void SetLedSpdTest::applyThenCancel()
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("1"));
     QCOMPARE(f.pendulum.interval(), 500);
     QVERIFY(f.pendulum.isActive());
-    QCOMPARE(f.state.ledInterval, qint16(500));
     QVERIFY(f.dialog->isVisible());
     QVERIFY(f.buttonsEnabled());
 
@@ -186,7 +181,6 @@ void SetLedSpdTest::applyThenCancel()
     f.dialog->cmdCancel->click();
     QVERIFY(f.closed());
     QCOMPARE(f.pendulum.interval(), 500);
-    QCOMPARE(f.state.ledInterval, qint16(500));
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("500"));
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("1"));
 }
@@ -195,44 +189,46 @@ void SetLedSpdTest::drag_data()
 {
     QTest::addColumn<int>("interval");
     QTest::addColumn<QList<int>>("thumb"); // places the thumb passes while held
-    QTest::addColumn<int>("armedAfter");
+    QTest::addColumn<bool>("armedAfter");
     QTest::addColumn<bool>("enabledAfter");
 
-    QTest::newRow("armed") << 83 << QList<int>{120, 300, 450} << 1 << true;
+    QTest::newRow("armed") << 83 << QList<int>{120, 300, 450} << true << true;
     // Exactly one change at the release: it arms the dialog and no more.
-    QTest::newRow("not armed") << 20 << QList<int>{120, 300, 450} << 1 << false;
+    QTest::newRow("not armed") << 20 << QList<int>{120, 300, 450} << true << false;
     // Back where it started: no change at all.
-    QTest::newRow("back to the start") << 83 << QList<int>{300, 83} << 1 << false;
-    QTest::newRow("back to the start, not armed") << 20 << QList<int>{300, 20} << 0 << false;
+    QTest::newRow("back to the start") << 83 << QList<int>{300, 83} << true << false;
+    QTest::newRow("back to the start, not armed") << 20 << QList<int>{300, 20} << false << false;
 }
 
 void SetLedSpdTest::drag()
 {
     QFETCH(int, interval);
     QFETCH(QList<int>, thumb);
-    QFETCH(int, armedAfter);
+    QFETCH(bool, armedAfter);
     QFETCH(bool, enabledAfter);
 
     Fixture f(interval);
     QScrollBar *scroll = f.dialog->LedSpdScroll;
-    const qint16 armedBefore = f.state.speedDialogArmed;
     scroll->setSliderDown(true);
     for (const int place : thumb) {
         scroll->setSliderPosition(place);
         // The label follows the thumb; nothing else happens while it is held.
         QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(place));
         QCOMPARE(scroll->value(), interval);
-        QCOMPARE(f.state.speedDialogArmed, armedBefore);
         QVERIFY(f.buttonsDisabled());
     }
     scroll->setSliderDown(false);
 
     QCOMPARE(scroll->value(), thumb.last());
     QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(thumb.last()));
-    QCOMPARE(f.state.speedDialogArmed, qint16(armedAfter));
     QCOMPARE(f.dialog->cmdRen->isEnabled(), enabledAfter);
     QCOMPARE(f.dialog->cmdOK->isEnabled(), enabledAfter);
     QCOMPARE(f.pendulum.interval(), interval);
+    // Armed, the next change enables both buttons; not armed, it only arms.
+    if (!enabledAfter) {
+        scroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(f.buttonsEnabled(), armedAfter);
+    }
 }
 
 void SetLedSpdTest::mouseDrag()

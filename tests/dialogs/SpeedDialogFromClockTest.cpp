@@ -57,9 +57,12 @@ void SpeedDialogFromClockTest::openApplyReopen()
     QVERIFY(second);
     QCOMPARE(second->LedSpdScroll->value(), 500);
     QCOMPARE(second->LedSpdLbl->text(), QStringLiteral("500"));
-    QCOMPARE(f.state.speedDialogArmed, qint16(1));
     QVERIFY(!second->cmdRen->isEnabled());
     QVERIFY(!second->cmdOK->isEnabled());
+    // Loading moved the slider, so the first change enables both buttons.
+    second->LedSpdScroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(second->cmdRen->isEnabled());
+    QVERIFY(second->cmdOK->isEnabled());
 
     // Closing the clock closes the dialog too.
     clock.close();

@@ -1,7 +1,6 @@
 #include "dialogs/VersionForm.h"
 #include "assets/Images.h"
 #include "layout/JapaneseFont.h"
-#include "model/ClockState.h"
 #include "version/Version.h"
 
 #include <QLabel>
@@ -38,8 +37,8 @@ private slots:
 
 void VersionFormTest::swing()
 {
-    ClockState state;
-    VersionForm form(state);
+    int emblemStep = 0;
+    VersionForm form(emblemStep);
     form.show();
     QCOMPARE(shown(form), QString());
 
@@ -49,7 +48,7 @@ void VersionFormTest::swing()
     for (int tick = 0; tick < 2 * cycle.size() + 1; ++tick) {
         form.LEDMIGTTimer();
         QCOMPARE(shown(form), cycle[tick % cycle.size()]);
-        QCOMPARE(state.emblemStep, qint16((tick + 1) % 20));
+        QCOMPARE(emblemStep, (tick + 1) % 20);
     }
 }
 
@@ -86,31 +85,31 @@ void VersionFormTest::firstTick()
     QFETCH(QString, second);
     QFETCH(int, stepAfter);
 
-    ClockState state;
-    state.emblemStep = qint16(step);
-    VersionForm form(state);
+    int emblemStep = 0;
+    emblemStep = step;
+    VersionForm form(emblemStep);
     form.show();
     form.LEDMIGTTimer();
     QCOMPARE(shown(form), first);
     form.LEDMIGTTimer();
     QCOMPARE(shown(form), second);
-    QCOMPARE(state.emblemStep, qint16(stepAfter));
+    QCOMPARE(emblemStep, stepAfter);
 }
 
 void VersionFormTest::reopenContinues()
 {
-    ClockState state;
+    int emblemStep = 0;
     {
-        VersionForm form(state);
+        VersionForm form(emblemStep);
         form.show();
         for (int tick = 0; tick < 7; ++tick)
             form.LEDMIGTTimer();
         QCOMPARE(shown(form), QStringLiteral("6"));
         form.Command1->click();
     }
-    QCOMPARE(state.emblemStep, qint16(7));
+    QCOMPARE(emblemStep, 7);
 
-    VersionForm again(state);
+    VersionForm again(emblemStep);
     again.show();
     QCOMPARE(shown(again), QString());
     again.LEDMIGTTimer();
@@ -130,8 +129,8 @@ void VersionFormTest::timerAndClosing()
 {
     QFETCH(bool, byButton);
 
-    ClockState state;
-    VersionForm form(state);
+    int emblemStep = 0;
+    VersionForm form(emblemStep);
     QCOMPARE(form.LEDMIGT->interval(), 100);
     QVERIFY(!form.LEDMIGT->isActive());
 
@@ -157,9 +156,9 @@ void VersionFormTest::timerAndClosing()
 
 void VersionFormTest::face()
 {
-    ClockState state;
+    int emblemStep = 0;
     QWidget clock;
-    VersionForm form(state, &clock);
+    VersionForm form(emblemStep, &clock);
 
     QCOMPARE(form.windowTitle(), QStringLiteral("バージョン情報"));
     QCOMPARE(form.size(), QSize(3600 / 15, 3375 / 15));
@@ -201,8 +200,8 @@ void VersionFormTest::textsFit()
     // every line must fit its label, or it is cut off.
     if (JapaneseFont::family().isEmpty())
         QSKIP("no Japanese face installed");
-    ClockState state;
-    VersionForm form(state);
+    int emblemStep = 0;
+    VersionForm form(emblemStep);
     for (const QLabel *l : form.findChildren<QLabel *>()) {
         if (l->text().isEmpty())
             continue;

@@ -73,6 +73,7 @@ class WindowManagerTest : public QObject {
     Q_OBJECT
 
     ClockFixture m_clock;
+    int m_emblemStep = 0;
 
     QWidget *window(const QString &name)
     {
@@ -81,10 +82,9 @@ class WindowManagerTest : public QObject {
             return m_clock.form->ledSpeedDialog();
         }
         if (name == u"SetTimeSignal")
-            return new SetTimeSignal(m_clock.state, m_clock.temp.store, m_clock.sound,
-                                     m_clock.form.get());
+            return new SetTimeSignal(m_clock.temp.store, m_clock.sound, m_clock.form.get());
         if (name == u"VersionForm")
-            return new VersionForm(m_clock.state, m_clock.form.get());
+            return new VersionForm(m_emblemStep, m_clock.form.get());
         return new kivrdel::Main({m_clock.temp.store, m_clock.sound, m_clock.messages, [](int) {}});
     }
 
@@ -157,7 +157,7 @@ private slots:
     {
         // Alt+F4 on 時報設定 while a test sound plays: as Cancel.
         m_clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/long.wav"}});
-        SetTimeSignal dialog(m_clock.state, m_clock.temp.store, m_clock.sound, m_clock.form.get());
+        SetTimeSignal dialog(m_clock.temp.store, m_clock.sound, m_clock.form.get());
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.cmdWaveTest->click();

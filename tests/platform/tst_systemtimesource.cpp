@@ -1,3 +1,4 @@
+#include "clock/ClockReading.h"
 #include "platform/SystemTimeSource.h"
 
 #include <QDateTime>
@@ -9,9 +10,16 @@
 #include <cstdio>
 #include <ctime>
 
-// The machine's clock as texts: the process's time zone decides the hour
-// and the date, and the user's locale changes nothing.
+// The machine's clock as the clock shows it: the process's time zone
+// decides the hour and the date, and the user's locale changes nothing.
 namespace {
+
+// The time and the date, in that order, from one reading.
+QString shown(ClockReading &reading, const TimeSource &source)
+{
+    reading.read(source.now());
+    return reading.time() + u' ' + reading.date();
+}
 
 qint64 utc(const char *isoTime)
 {
@@ -34,8 +42,9 @@ int printTexts(const QByteArray &at)
 {
     std::setlocale(LC_ALL, "");
     const SystemTimeSource source([ms = at.toLongLong()] { return ms; });
-    std::printf("%s %s\n%s\n%s\n", source.timeText().toUtf8().constData(),
-                source.dateText().toUtf8().constData(), std::setlocale(LC_TIME, nullptr),
+    ClockReading reading;
+    std::printf("%s\n%s\n%s\n", shown(reading, source).toUtf8().constData(),
+                std::setlocale(LC_TIME, nullptr),
                 QLocale::system()
                     .toString(QDateTime::fromMSecsSinceEpoch(at.toLongLong()), QLocale::LongFormat)
                     .toUtf8()
@@ -126,14 +135,18 @@ void TestSystemTimeSource::zones()
     QFETCH(int, millisecond);
 
     setZone(tz);
-    const SystemTimeSource source([at] { return at; });
-    QCOMPARE(source.timeText(), time);
-    QCOMPARE(source.dateText(), date);
+    qint64 now = at;
+    const SystemTimeSource source([&now] { return now; });
+    ClockReading reading;
+    QCOMPARE(shown(reading, source), time + u' ' + date);
     QCOMPARE(source.millisecond(), millisecond);
 
-    // The zone changed while the program runs is followed at once.
+    // The zone changed while the program runs is followed from the next
+    // second on.
     setZone("UTC");
-    QCOMPARE(source.timeText(), QDateTime::fromMSecsSinceEpoch(at, Qt::UTC).toString(u"hh:mm:ss"));
+    now += 1000;
+    QCOMPARE(shown(reading, source).left(8),
+             QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString(u"hh:mm:ss"));
 }
 
 void TestSystemTimeSource::textsFollowTheSecond_data()
@@ -162,16 +175,16 @@ void TestSystemTimeSource::textsFollowTheSecond()
     setZone("UTC");
     qint64 now = first;
     const SystemTimeSource source([&now] { return now; });
-    source.texts();
+    ClockReading reading;
+    shown(reading, source);
     now = then;
-    const TimeSource::Texts read = source.texts();
-    QCOMPARE(read.time + u' ' + read.date, texts);
+    QCOMPARE(shown(reading, source), texts);
 
     // A new zone shows from the next second on.
     setZone("Asia/Tokyo");
-    QCOMPARE(source.texts().time, texts.left(8));
+    QCOMPARE(shown(reading, source).left(8), texts.left(8));
     now += 1000;
-    QCOMPARE(source.texts().time,
+    QCOMPARE(shown(reading, source).left(8),
              QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).addSecs(9 * 3600).toString(u"hh:mm:ss"));
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "clock/ClockForm.h"
-#include "model/ClockState.h"
 #include "tests/support/ClockFormTestAccess.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeTimeSource.h"
@@ -20,15 +19,13 @@ struct ClockFixture {
     FakeWindowSystem windows;
     FakeSoundPlayer sound;
     FakeUserMessages messages;
-    ClockState state;
     int ended = 0;
     std::unique_ptr<ClockForm> form;
 
     ClockForm &create()
     {
-        form =
-            std::make_unique<ClockForm>(state, ClockForm::Services{temp.store, time, windows, sound,
-                                                                   messages, [this] { ++ended; }});
+        form = std::make_unique<ClockForm>(
+            ClockForm::Services{temp.store, time, windows, sound, messages, [this] { ++ended; }});
         return *form;
     }
     ClockForm &load()

@@ -5,24 +5,18 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-// A clock that shows what the test sets: texts, read as a moment in a zone
-// |offset| seconds from UTC, or a moment that gives the texts.
+// A clock that shows what the test sets: a time and date as the clock
+// shows them, read as a moment in a zone |offset| seconds from UTC, or a
+// moment itself.
 class FakeTimeSource final : public TimeSource {
 public:
-    QString timeText() const override { return m_time; }
-    QString dateText() const override { return m_date; }
     int millisecond() const override { return m_millisecond; }
     int microsecond() const override { return m_millisecond * 1000 + m_microsecond; }
-    Texts texts() const override
-    {
-        return {m_time, m_date, m_second * 1000 + m_millisecond, m_offset};
-    }
+    Instant now() const override { return {m_second * 1000 + m_millisecond, m_offset}; }
 
     void set(const QString &time, const QString &date = QStringLiteral("03-20-1998"),
              int offset = 0)
     {
-        m_time = time;
-        m_date = date;
         m_offset = offset;
         const QDateTime at(QDate::fromString(date, u"MM-dd-yyyy"),
                            QTime::fromString(time, u"hh:mm:ss"), QTimeZone(offset));
@@ -30,9 +24,6 @@ public:
     }
     void setMoment(qint64 msecs, int offset)
     {
-        const QDateTime at = QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone(offset));
-        m_time = at.time().toString(u"hh:mm:ss");
-        m_date = at.date().toString(u"MM-dd-yyyy");
         m_offset = offset;
         m_second = msecs >= 0 ? msecs / 1000 : -((-msecs + 999) / 1000);
         m_millisecond = int(msecs - m_second * 1000);
@@ -51,8 +42,6 @@ public:
     }
 
 private:
-    QString m_time = QStringLiteral("09:05:07");
-    QString m_date = QStringLiteral("03-20-1998");
     qint64 m_second = 890384707; // 1998-03-20 09:05:07 UTC
     int m_millisecond = 0;
     int m_microsecond = 0; // beyond the millisecond

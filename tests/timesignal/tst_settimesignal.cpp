@@ -1,5 +1,4 @@
 #include "dialogs/SetTimeSignal.h"
-#include "model/ClockState.h"
 #include "settings/RegularFile.h"
 #include "tests/support/ClockFixture.h"
 #include "tests/support/FakeSoundPlayer.h"
@@ -22,14 +21,13 @@ class SetTimeSignalTest : public QObject {
     struct Open {
         TempStore temp;
         FakeSoundPlayer sound;
-        ClockState state;
         std::unique_ptr<SetTimeSignal> dialog;
 
         explicit Open(std::initializer_list<std::pair<QString, QString>> stored = {})
         {
             if (stored.size() > 0)
                 temp.put("Zantor", stored);
-            dialog = std::make_unique<SetTimeSignal>(state, temp.store, sound);
+            dialog = std::make_unique<SetTimeSignal>(temp.store, sound);
         }
         // Which controls are enabled, "B" beep test, "W" wave test, "R" browse.
         QString enabled() const
@@ -170,7 +168,6 @@ void SetTimeSignalTest::load()
     QCOMPARE(open.dialog->txtWaveFile->toolTip(), tip);
     // The stored path is shown whatever the mode.
     QCOMPARE(open.dialog->txtWaveFile->text(), QStringLiteral("/home/u/Sounds/chime.wav"));
-    QCOMPARE(open.state.waveFile, QStringLiteral("/home/u/Sounds/chime.wav"));
     // Opening stops a sound that is playing, through the option's handler.
     QCOMPARE(open.sound.calls, QStringList(stops, QStringLiteral("stop")));
 }
@@ -180,7 +177,6 @@ void SetTimeSignalTest::switchingOptions()
     Open open; // a fresh store: mode 0
     SetTimeSignal &d = *open.dialog;
     QCOMPARE(open.selected(), QStringLiteral("no"));
-    QCOMPARE(open.state.soundMode, qint16(0));
     open.sound.calls.clear();
 
     d.OptTSigWave->click();
@@ -300,7 +296,7 @@ void SetTimeSignalTest::okThatCannotSaveKeepsModeAndFileTogether()
         QVERIFY(f.open(QIODevice::WriteOnly));
         QCOMPARE(f.write(full), qint64(full.size()));
     }
-    SetTimeSignal d(open.state, open.temp.store, open.sound);
+    SetTimeSignal d(open.temp.store, open.sound);
     d.OptTSigWave->click();
     d.txtWaveFile->setText(QStringLiteral("/a longer name.wav"));
     d.cmdOK->click();

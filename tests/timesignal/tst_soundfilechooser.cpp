@@ -3,7 +3,6 @@
 #include "dialogs/SoundFileDialog.h"
 #include "dialogs/SoundFileInfo.h"
 #include "layout/JapaneseFont.h"
-#include "model/ClockState.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/TempStore.h"
 
@@ -227,8 +226,7 @@ void SoundFileChooserTest::result()
     TempStore temp;
     temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/stored.wav"}});
     FakeSoundPlayer sound;
-    ClockState state;
-    SetTimeSignal timeSignal(state, temp.store, sound);
+    SetTimeSignal timeSignal(temp.store, sound);
     // What the box holds at the moment of the cancel counts, not what was
     // stored.
     timeSignal.txtWaveFile->setText(QStringLiteral("/typed/now.wav"));

@@ -1,9 +1,13 @@
+#include "clock/ClockReading.h"
 #include "clock/HourlySignal.h"
 #include "clock/WholeSecondTimer.h"
 #include "tests/support/ClockFixture.h"
 #include "tests/support/ClockFormTestAccess.h"
 #include "tests/support/FindByName.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QTimeZone>
 #include <QtTest>
 #include <algorithm>
@@ -35,14 +39,15 @@ class TimeSignalCheckTest : public QObject {
     struct Signal {
         TempStore temp;
         FakeSoundPlayer sound;
-        ClockState state;
         FakeTimeSource time;
-        HourlySignal signal{state, temp.store, sound};
+        HourlySignal signal{temp.store, sound};
+        ClockReading reading;
         void ticks(const QStringList &times)
         {
             for (const QString &t : times) {
                 time.set(t);
-                signal.check(t, time.texts().second());
+                reading.read(time.now());
+                signal.check(reading);
             }
         }
     };
@@ -56,6 +61,7 @@ private slots:
     void preparedAhead();
     void everyHourIsSignalled();
     void modeIsReadAtEverySignal();
+    void dialogsReadingIsMadeReady();
     void playTimeSignal_data();
     void playTimeSignal();
 };
@@ -64,6 +70,8 @@ void TimeSignalCheckTest::ticks_data()
 {
     QTest::addColumn<QStringList>("times");
     QTest::addColumn<int>("sounded");
+    // 1: the last full hour that sounded, shown once more, stays silent
+    // (its moment is the one signalled); 0: it sounds again.
     QTest::addColumn<int>("chimeDone");
 
     // The ticks of a running clock: every 150 ms, and one just after each
@@ -120,7 +128,15 @@ void TimeSignalCheckTest::ticks()
     clock.ticks(times);
     QCOMPARE(clock.sound.calls.count(QStringLiteral("beep")), sounded);
     QCOMPARE(clock.sound.calls.size(), sounded);
-    QCOMPARE(clock.state.chimeDone, qint16(chimeDone));
+    QString lastHour;
+    for (const QString &t : times) {
+        if (t.endsWith(QLatin1String(":00:00")))
+            lastHour = t.mid(t.startsWith(u'|') ? 1 : 0);
+    }
+    if (sounded > 0) {
+        clock.ticks({lastHour});
+        QCOMPARE(clock.sound.calls.size(), sounded + (chimeDone ? 0 : 1));
+    }
 }
 
 void TimeSignalCheckTest::wallClock_data()
@@ -344,7 +360,37 @@ void TimeSignalCheckTest::modeIsReadAtEverySignal()
     clock.temp.store.write(Keys::SoundMode, QStringLiteral("0"));
     clock.ticks({"18:00:00", "18:00:01"});
     QCOMPARE(clock.sound.calls, QStringList({"play:/sounds/a.wav", "play:/sounds/b.wav", "beep"}));
-    QCOMPARE(clock.state.soundMode, qint16(0));
+    // Mode 0 read last: nothing is made ready for the next hour.
+    clock.ticks({"18:59:59"});
+    QCOMPARE(clock.sound.prepared, QStringList());
+}
+
+void TimeSignalCheckTest::dialogsReadingIsMadeReady()
+{
+    // The choice the time-signal dialog read when it opened is made ready
+    // in the hour's last second, as one the signal read itself would be.
+    Clock clock;
+    clock.temp.put("Zantor", {{"SoundMode", "2"}, {"WaveFile", "/s/a.wav"}});
+    clock.ticks({"|14:59:58"});
+    bool seen = false;
+    QTimer::singleShot(0, clock.form.get(), [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            d->reject();
+        }
+    });
+    // Should the dialog not be the modal window then, this ends its run.
+    QTimer::singleShot(10000, clock.form.get(), [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    findByName<QAction>(clock.form.get(), "mnuTSigSet")->trigger();
+    QVERIFY2(seen, "the time-signal dialog, modal over the clock, after the menu command");
+    QCOMPARE(clock.sound.prepared, QStringList());
+    clock.ticks({"|14:59:59"});
+    QCOMPARE(clock.sound.prepared, QStringList{"prepare:/s/a.wav"});
+    clock.ticks({"|15:00:00"});
+    QCOMPARE(clock.sound.calls.last(), QStringLiteral("play:/s/a.wav"));
 }
 
 void TimeSignalCheckTest::playTimeSignal_data()
@@ -352,7 +398,7 @@ void TimeSignalCheckTest::playTimeSignal_data()
     QTest::addColumn<QString>("mode"); // "<absent>" for no key
     QTest::addColumn<QString>("file"); // "<absent>" for no key
     QTest::addColumn<QStringList>("calls");
-    QTest::addColumn<int>("soundMode");
+    QTest::addColumn<int>("soundMode"); // as read: 2 makes the file read ready ahead
 
     const QString absent = QStringLiteral("<absent>");
     QTest::newRow("no stored mode: none") << absent << "/s/c.wav" << QStringList{} << 0;
@@ -391,9 +437,10 @@ void TimeSignalCheckTest::playTimeSignal()
         clock.temp.put("Zantor", {{"WaveFile", file}});
     clock.signal.play();
     QCOMPARE(clock.sound.calls, calls);
-    QCOMPARE(clock.state.soundMode, qint16(soundMode));
-    if (!calls.isEmpty() && calls.first().startsWith(QLatin1String("play:")))
-        QCOMPARE(clock.state.waveFile, calls.first().mid(5));
+    // The next hour makes ready, ahead, the file this signal read.
+    clock.ticks({"08:59:59"});
+    QCOMPARE(clock.sound.prepared,
+             soundMode == 2 ? QStringList{"prepare:" + calls.first().mid(5)} : QStringList{});
 
     // Through the tick, the mode sounds in the same way and the flag is set
     // whatever the mode.
@@ -402,9 +449,8 @@ void TimeSignalCheckTest::playTimeSignal()
         ticking.temp.put("Zantor", {{"SoundMode", mode}});
     if (file != QLatin1String("<absent>"))
         ticking.temp.put("Zantor", {{"WaveFile", file}});
-    ticking.ticks({"08:00:00"});
+    ticking.ticks({"08:00:00", "08:00:00", "|08:00:00"});
     QCOMPARE(ticking.sound.calls, calls);
-    QCOMPARE(ticking.state.chimeDone, qint16(1));
 }
 
 QTEST_MAIN(TimeSignalCheckTest)
