@@ -11,7 +11,8 @@ export LSAN_OPTIONS="suppressions=$support/lsan-suppressions.txt${LSAN_OPTIONS:+
 end_processes() {
     local p name
     for p in "$@"; do
-        name=$(ps -o args= -p "$p" 2>/dev/null | cut -c1-60)
+        # ps fails for a process that has ended already: no name then.
+        name=$(ps -o args= -p "$p" 2>/dev/null | cut -c1-60) || name=
         end_process 10 "${name:-process $p}" "$p" || true
     done
 }
