@@ -27,13 +27,23 @@ struct Recorder {
             return 0;
         return double(ticks.back() - ticks.front()) / double(ticks.size() - 1) / 1e6;
     }
-    bool onTime() const { return qAbs(meanStepMs() - interval) <= interval / 100.0; }
+    // On time: within 1 % of the interval, or, on a machine so busy that
+    // even a bare precise timer of that interval runs late, within 1 % of
+    // that timer measured over the same span.
+    const Recorder *reference = nullptr;
+    bool onTime() const
+    {
+        const double tolerance = interval / 100.0;
+        return qAbs(meanStepMs() - interval) <= tolerance
+               || (reference && qAbs(meanStepMs() - reference->meanStepMs()) <= tolerance);
+    }
 };
 
 } // namespace
 
 // The animations run by the real event loop: over a few seconds their mean
-// step must be their interval, within 1 %.
+// step must be their interval (or a bare precise timer's beside them), within
+// 1 %.
 class AnimationTimingTest : public QObject {
     Q_OBJECT
 
@@ -68,6 +78,18 @@ private slots:
         QVERIFY(about.LEDMIGT->isActive());
         watch(about.LEDMIGT, QStringLiteral("emblem"));
 
+        // The yardstick: a bare precise timer beside each interval watched.
+        std::vector<std::unique_ptr<QTimer>> bare;
+        const size_t watched = recorders.size();
+        for (size_t i = 0; i < watched; ++i) {
+            auto &timer = bare.emplace_back(std::make_unique<QTimer>());
+            timer->setTimerType(Qt::PreciseTimer);
+            timer->start(recorders[i].interval);
+            watch(timer.get(), QStringLiteral("bare %1 ms").arg(recorders[i].interval));
+        }
+        for (size_t i = 0; i < watched; ++i)
+            recorders[i].reference = &recorders[watched + i];
+
         QElapsedTimer clock;
         clock.start();
         for (size_t i = 0; i < timers.size(); ++i) {
@@ -80,10 +102,13 @@ private slots:
         // is off in every one. Those not on time are measured again.
         for (int attempt = 0; attempt < 3; ++attempt) {
             std::vector<Recorder *> measured;
-            for (Recorder &r : recorders) {
+            for (size_t i = 0; i < watched; ++i) {
+                Recorder &r = recorders[i];
                 if (attempt == 0 || !r.onTime()) {
                     r.ticks.clear();
+                    recorders[watched + i].ticks.clear();
                     measured.push_back(&r);
+                    measured.push_back(&recorders[watched + i]);
                 }
             }
             if (measured.empty())
@@ -108,11 +133,13 @@ private slots:
             }
         }
         QStringList off;
-        for (const Recorder &r : recorders) {
+        for (size_t i = 0; i < watched; ++i) {
+            const Recorder &r = recorders[i];
             if (!r.onTime())
-                off << QStringLiteral("%1: mean step %2 ms")
+                off << QStringLiteral("%1: mean step %2 ms, a bare timer's %3 ms")
                            .arg(r.name)
-                           .arg(r.meanStepMs(), 0, 'f', 3);
+                           .arg(r.meanStepMs(), 0, 'f', 3)
+                           .arg(r.reference->meanStepMs(), 0, 'f', 3);
         }
         QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; "))));
     }

@@ -29,8 +29,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 # fake clock standing still until its window shows) with the recording
 # already running, and counts the sounds: one for each entry of expected.
 start=
-# How long after a sound the caption it is matched with may show. A step
-# within a second shows in the minimized caption at its next 300 ms turn.
+# How long after a sound the caption it belongs to is expected to show. A
+# step within a second shows in the minimized caption at its next 300 ms
+# turn, up to 0.3 s after the sound.
 lag=0.05
 case $case_name in
 hour-crossed)
@@ -62,7 +63,7 @@ set-back-an-hour) # back to 14:00:03 after the hour, then on to 15:00 again
 jump-into-next-hour) # +1 h at 15:00:00.4 lands in 16:00:00: a new hour on screen
     tz=UTC
     steps=("jump 2024-01-15 14:59:58" "until 2.4" "step 3600" "until 4.5")
-    lag=0.35
+    lag=0.15
     expected=("01-15-2024 15:00:00" "01-15-2024 16:00:00") ;;
 started-in-second-00)
     tz=UTC
@@ -196,13 +197,23 @@ stop_recording
 
 # --- the sounds, and the caption shown at each ------------------------------------------
 "$trace" "$work/recording.raw" $rate >"$work/trace.txt"
-# The recording may seem a little ahead of the clock (the sink renders in
-# advance), so a sound is matched with the caption shown just after it.
+# A sound and the caption of the moment it belongs to come together, but
+# each is seen with an error of its own: the sink renders ahead of the
+# clock, and a busy machine delays the caption's watcher. So a sound is
+# matched with the caption change nearest to the moment lag after it, not
+# with the caption of the instant it was recorded. Captions that differ are
+# at least 0.3 s apart here, more than either error.
 heard=()
 while read -r _ first _; do
     at=$(calc "$origin + $first / $rate + $lag")
-    heard+=("$(awk -v at="$at" '$1 == "title" && $2 <= at { $1 = ""; $2 = ""; shown = substr($0, 3) }
-                                 END { print shown }' "$work/captions.txt")")
+    match=$(awk -v at="$at" '
+        $1 == "title" {
+            d = $2 - at; if (d < 0) d = -d
+            if (best == "" || d < best) { best = d; t = $2; $1 = ""; $2 = ""; shown = substr($0, 3) }
+        }
+        END { printf "%+.3f %s\n", t - at, shown }' "$work/captions.txt")
+    echo "sound at $at: nearest caption change ${match%% *} s from it"
+    heard+=("${match#* }")
 done < <(grep '^sound ' "$work/trace.txt")
 
 printf 'expected: %s\n' "${expected[@]}"
