@@ -25,7 +25,7 @@ fi
 lockdir=/run/lock
 [ -d "$lockdir" ] || lockdir=/tmp
 exec 9>"$lockdir/velmora-package-test.lock"
-flock -w 600 9
+flock -w 600 9 || { echo "FAIL: another package test held $lockdir/velmora-package-test.lock for 600 s" >&2; exit 1; }
 
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
     echo "SKIP: $package is installed already; remove it (apt-get remove $package) to run this test"
