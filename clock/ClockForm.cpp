@@ -235,11 +235,6 @@ void ClockForm::SecondTimerTimer()
     m_minimized->secondBegan();
 }
 
-void ClockForm::PlayTimeSignal()
-{
-    m_signal->play();
-}
-
 void ClockForm::PendulumTimerTimer()
 {
     m_pendulum->tick();

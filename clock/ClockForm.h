@@ -78,9 +78,6 @@ private:
     void SetMiniSize();
     void SetNormalSize();
 
-    // Sounds the hourly signal the store holds now.
-    void PlayTimeSignal();
-
     // Timer handlers.
     void TIMETimerTimer();
     void PendulumTimerTimer();

@@ -34,12 +34,12 @@ public:
     // Looks at the reading the time shown now was made from, and sounds by
     // the rule.
     void check(const ClockReading &now);
-    // Sounds what the store holds now: nothing, the beep or the sound file.
-    void play();
     // The choice the time-signal dialog read from the store when it opened.
     void remember(int soundMode, const QString &waveFile);
 
 private:
+    // Sounds what the store holds now: nothing, the beep or the sound file.
+    void play();
     void prepare();
     void dropPrepared();
 

@@ -435,15 +435,15 @@ void TimeSignalCheckTest::playTimeSignal()
         clock.temp.put("Zantor", {{"SoundMode", mode}});
     if (file != QLatin1String("<absent>"))
         clock.temp.put("Zantor", {{"WaveFile", file}});
-    clock.signal.play();
+    clock.ticks({"08:00:00"});
     QCOMPARE(clock.sound.calls, calls);
     // The next hour makes ready, ahead, the file this signal read.
     clock.ticks({"08:59:59"});
     QCOMPARE(clock.sound.prepared,
              soundMode == 2 ? QStringList{"prepare:" + calls.first().mid(5)} : QStringList{});
 
-    // Through the tick, the mode sounds in the same way and the flag is set
-    // whatever the mode.
+    // Through the clock window's tick, the mode sounds in the same way and
+    // the flag is set whatever the mode.
     Clock ticking;
     if (mode != QLatin1String("<absent>"))
         ticking.temp.put("Zantor", {{"SoundMode", mode}});
