@@ -25,8 +25,6 @@ public:
 
     // Lit: shows the lamp picture, stretched to its place; dark at start.
     void setVisible(bool lit);
-    void show() { setVisible(true); }
-    void hide() { setVisible(false); }
     bool isHidden() const { return !m_lit; }
 
 private:
