@@ -338,11 +338,6 @@ void ClockForm::mnuLedSpdSetClick()
     m_ledDialog->activateWindow();
 }
 
-SetLedSpd *ClockForm::ledSpeedDialog() const
-{
-    return m_ledDialog.data();
-}
-
 void ClockForm::mnuVERClick()
 {
     VersionForm dialog(m_emblemStep, this);

@@ -63,9 +63,6 @@ public:
     // ending): saves its place when position memory is on.
     void formQueryUnload();
 
-    // The open LED speed dialog, if any.
-    SetLedSpd *ledSpeedDialog() const;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -752,11 +752,11 @@ void TestClockForm::speedDialogIsOneWindowAndClosesWithTheClock()
     ClockFixture f;
     ClockForm &form = f.load();
     findByName<QAction>(&form, "mnuLedSpdSet")->trigger();
-    QPointer<SetLedSpd> dialog = form.ledSpeedDialog();
+    QPointer<SetLedSpd> dialog = findWindow<SetLedSpd>("SetLedSpd");
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     findByName<QAction>(&form, "mnuLedSpdSet")->trigger();
-    QCOMPARE(form.ledSpeedDialog(), dialog.data());
+    QCOMPARE(findWindow<SetLedSpd>("SetLedSpd"), dialog.data());
 
     QVERIFY(form.close());
     QVERIFY(!dialog || !dialog->isVisible());

@@ -26,7 +26,7 @@ void SpeedDialogFromClockTest::openApplyReopen()
     ClockForm &clock = f.load();
 
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
-    QPointer<SetLedSpd> first = clock.ledSpeedDialog();
+    QPointer<SetLedSpd> first = findWindow<SetLedSpd>("SetLedSpd");
     QVERIFY(first);
     QVERIFY(first->isVisible());
     QVERIFY(!first->parentWidget());
@@ -36,7 +36,7 @@ void SpeedDialogFromClockTest::openApplyReopen()
     // Chosen again while open: the same dialog, not a second one.
     first->LedSpdScroll->setValue(500);
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
-    QCOMPARE(clock.ledSpeedDialog(), first.data());
+    QCOMPARE(findWindow<SetLedSpd>("SetLedSpd"), first.data());
     int open = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         open += qobject_cast<SetLedSpd *>(w) != nullptr;
@@ -49,11 +49,11 @@ void SpeedDialogFromClockTest::openApplyReopen()
     first->cmdCancel->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
-    QVERIFY(!clock.ledSpeedDialog());
+    QVERIFY(!findWindow<SetLedSpd>("SetLedSpd"));
 
     // Opened again: loaded afresh from the pendulum's interval.
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
-    SetLedSpd *second = clock.ledSpeedDialog();
+    SetLedSpd *second = findWindow<SetLedSpd>("SetLedSpd");
     QVERIFY(second);
     QCOMPARE(second->LedSpdScroll->value(), 500);
     QCOMPARE(second->LedSpdLbl->text(), QStringLiteral("500"));
@@ -67,7 +67,7 @@ void SpeedDialogFromClockTest::openApplyReopen()
     // Closing the clock closes the dialog too.
     clock.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!clock.ledSpeedDialog());
+    QVERIFY(!findWindow<SetLedSpd>("SetLedSpd"));
 }
 
 void SpeedDialogFromClockTest::chosenWhileMinimizedComesBack()
@@ -78,13 +78,13 @@ void SpeedDialogFromClockTest::chosenWhileMinimizedComesBack()
     ClockFixture f;
     ClockForm &clock = f.load();
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
-    SetLedSpd *dialog = clock.ledSpeedDialog();
+    SetLedSpd *dialog = findWindow<SetLedSpd>("SetLedSpd");
     QVERIFY(QTest::qWaitForWindowActive(dialog));
 
     dialog->showMinimized();
     QTRY_VERIFY(dialog->isMinimized());
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
-    QCOMPARE(clock.ledSpeedDialog(), dialog);
+    QCOMPARE(findWindow<SetLedSpd>("SetLedSpd"), dialog);
     QVERIFY(!dialog->isMinimized());
     QVERIFY(dialog->isVisible());
 }

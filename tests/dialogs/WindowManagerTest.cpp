@@ -79,7 +79,7 @@ class WindowManagerTest : public QObject {
     {
         if (name == u"SetLedSpd") {
             findByName<QAction>(m_clock.form.get(), "mnuLedSpdSet")->trigger();
-            return m_clock.form->ledSpeedDialog();
+            return findWindow<SetLedSpd>("SetLedSpd");
         }
         if (name == u"SetTimeSignal")
             return new SetTimeSignal(m_clock.temp.store, m_clock.sound, m_clock.form.get());
@@ -176,7 +176,7 @@ private slots:
     void minimizedSpeedDialogComesBack()
     {
         findByName<QAction>(m_clock.form.get(), "mnuLedSpdSet")->trigger();
-        SetLedSpd *dialog = m_clock.form->ledSpeedDialog();
+        SetLedSpd *dialog = findWindow<SetLedSpd>("SetLedSpd");
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         const QString id = QString::number(dialog->winId());
         run(QStringLiteral("xdotool"),
@@ -184,7 +184,7 @@ private slots:
         QTRY_VERIFY(xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")));
 
         findByName<QAction>(m_clock.form.get(), "mnuLedSpdSet")->trigger();
-        QCOMPARE(m_clock.form->ledSpeedDialog(), dialog);
+        QCOMPARE(findWindow<SetLedSpd>("SetLedSpd"), dialog);
         QTRY_VERIFY(!xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")));
         QTRY_COMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), id);
         // The toolkit learns of the new state from the window manager's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
@@ -14,4 +15,17 @@ template <typename T> T *findByName(const QObject *window, const char *name)
         qFatal("no %s named \"%s\" in %s", T::staticMetaObject.className(), name,
                qPrintable(window->objectName()));
     return found;
+}
+
+// The top-level window named |name| (a window without an owner, such as the
+// LED speed dialog), or null while there is none.
+template <typename T> T *findWindow(const char *name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String(name)) {
+            if (T *found = qobject_cast<T *>(window))
+                return found;
+        }
+    }
+    return nullptr;
 }
