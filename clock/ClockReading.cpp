@@ -30,13 +30,13 @@ void ClockReading::read(const TimeSource::Instant &instant)
     m_local = local;
     const qint64 day = floorDiv(local, SecondsPerDay);
     const int ofDay = int(local - day * SecondsPerDay);
-    m_hour = ofDay / 3600;
+    const int hour = ofDay / 3600;
     m_minute = ofDay / 60 % 60;
     m_second = ofDay % 60;
 
     m_time = QStringLiteral("00:00:00");
     QChar *digits = m_time.data();
-    putTwoDigits(digits, m_hour);
+    putTwoDigits(digits, hour);
     putTwoDigits(digits + 3, m_minute);
     putTwoDigits(digits + 6, m_second);
 

@@ -18,7 +18,6 @@ public:
 
     // The second shown, as seconds since 1970 UTC.
     qint64 moment() const { return m_moment; }
-    int hour() const { return m_hour; }
     int minute() const { return m_minute; }
     int second() const { return m_second; }
     const QString &time() const { return m_time; }
@@ -29,7 +28,6 @@ private:
     qint64 m_moment = 0;
     qint64 m_local = 0; // the local second, counted as if the zone were UTC
     qint64 m_day = 0;   // the local day, counted from 1970-01-01
-    int m_hour = 0;
     int m_minute = 0;
     int m_second = 0;
     QString m_time;

@@ -62,7 +62,6 @@ void TestClockReading::numbersAndTexts()
     ClockReading reading;
     reading.read({msecs, offset});
     QCOMPARE(reading.time() + u' ' + reading.date(), shown);
-    QCOMPARE(reading.hour(), shown.left(2).toInt());
     QCOMPARE(reading.minute(), minute);
     QCOMPARE(reading.second(), second);
     const TimeSource::Instant instant{msecs, offset};
