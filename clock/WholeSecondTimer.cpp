@@ -14,21 +14,13 @@ WholeSecondTimer::WholeSecondTimer(const TimeSource &time, QObject *parent)
 
 void WholeSecondTimer::start()
 {
-    m_running = true;
     m_timer.start(delayAt(m_time.microsecond()));
-}
-
-void WholeSecondTimer::stop()
-{
-    m_running = false;
-    m_timer.stop();
 }
 
 void WholeSecondTimer::fire()
 {
     emit timeout();
     // The clock is read after the work of the tick, which may have taken a
-    // while; a receiver that stopped the timer keeps it stopped.
-    if (m_running)
-        start();
+    // while.
+    start();
 }

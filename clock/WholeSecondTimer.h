@@ -26,21 +26,16 @@ public:
 
     explicit WholeSecondTimer(const TimeSource &time, QObject *parent = nullptr);
 
+    // Arms the first tick; from then on each tick arms the next.
     void start();
-    void stop();
-    bool isActive() const { return m_timer.isActive(); }
-    // The delay armed last, in ms.
-    int interval() const { return m_timer.interval(); }
-
-    // The tick: tells of it, then arms the next one while started. Public
-    // so that tests can drive it without waiting.
-    void fire();
 
 signals:
     void timeout();
 
 private:
+    // The tick: tells of it, then arms the next one.
+    void fire();
+
     const TimeSource &m_time;
     QTimer m_timer;
-    bool m_running = false;
 };

@@ -176,7 +176,7 @@ void TestClockForm::startUp()
     QCOMPARE(findByName<QTimer>(&form, "TIMETimer")->interval(), 150);
     QCOMPARE(findByName<QTimer>(&form, "TIMETimer")->timerType(), Qt::PreciseTimer);
     QVERIFY(findByName<QTimer>(&form, "TIMETimer")->isActive());
-    QVERIFY(findByName<WholeSecondTimer>(&form, "SecondTimer")->isActive());
+    QVERIFY(findByName<WholeSecondTimer>(&form, "SecondTimer")->findChild<QTimer *>()->isActive());
     QVERIFY(!findByName<QTimer>(&form, "MICONT")->isActive());
     QVERIFY(!findByName<QTimer>(&form, "IconCapTimer")->isActive());
     QCOMPARE(findByName<QAction>(&form, "mnuMinSize")->isVisible(), !mini);
@@ -694,7 +694,8 @@ void TestClockForm::tickOnTheWholeSecond()
     ClockFixture f;
     f.time.setMillisecond(250);
     ClockForm &form = f.load();
-    QCOMPARE(findByName<WholeSecondTimer>(&form, "SecondTimer")->interval(), 751);
+    QCOMPARE(findByName<WholeSecondTimer>(&form, "SecondTimer")->findChild<QTimer *>()->interval(),
+             751);
 
     // It is the whole tick: time, date, and the restore step.
     form.showMinimized();

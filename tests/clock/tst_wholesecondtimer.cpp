@@ -10,8 +10,26 @@ private slots:
     void armedFromTheWallClock_data();
     void armedFromTheWallClock();
     void eachTickArmsTheNextFromTheClock();
-    void stoppedByItsReceiverStaysStopped();
 };
+
+namespace {
+
+// The timer that WholeSecondTimer arms for each tick.
+QTimer *armed(WholeSecondTimer &timer)
+{
+    auto *inner = timer.findChild<QTimer *>();
+    if (!inner)
+        qFatal("WholeSecondTimer holds no QTimer");
+    return inner;
+}
+
+// Its tick, as the armed timer runs out.
+void runOut(WholeSecondTimer &timer)
+{
+    QVERIFY(QMetaObject::invokeMethod(armed(timer), "timeout"));
+}
+
+} // namespace
 
 void TestWholeSecondTimer::armedFromTheWallClock_data()
 {
@@ -36,13 +54,12 @@ void TestWholeSecondTimer::armedFromTheWallClock()
     FakeTimeSource time;
     time.setMicrosecond(microsecond);
     WholeSecondTimer timer(time);
-    QVERIFY(!timer.isActive());
+    const QTimer *inner = armed(timer);
+    QVERIFY(!inner->isActive());
     timer.start();
-    QVERIFY(timer.isActive());
-    QCOMPARE(timer.interval(), delay);
+    QVERIFY(inner->isActive());
+    QCOMPARE(inner->interval(), delay);
     // One shot at a time, on a timer that does not round to coarse steps.
-    const auto *inner = timer.findChild<QTimer *>();
-    QVERIFY(inner);
     QVERIFY(inner->isSingleShot());
     QCOMPARE(inner->timerType(), Qt::PreciseTimer);
 }
@@ -59,23 +76,13 @@ void TestWholeSecondTimer::eachTickArmsTheNextFromTheClock()
         time.setMillisecond(ticks == 1 ? 37 : 612);
     });
     timer.start();
-    timer.fire();
+    runOut(timer);
     QCOMPARE(ticks, 1);
-    QCOMPARE(timer.interval(), 964);
-    timer.fire();
+    QCOMPARE(armed(timer)->interval(), 964);
+    runOut(timer);
     QCOMPARE(ticks, 2);
-    QCOMPARE(timer.interval(), 389);
-    QVERIFY(timer.isActive());
-}
-
-void TestWholeSecondTimer::stoppedByItsReceiverStaysStopped()
-{
-    FakeTimeSource time;
-    WholeSecondTimer timer(time);
-    connect(&timer, &WholeSecondTimer::timeout, &timer, &WholeSecondTimer::stop);
-    timer.start();
-    timer.fire();
-    QVERIFY(!timer.isActive());
+    QCOMPARE(armed(timer)->interval(), 389);
+    QVERIFY(armed(timer)->isActive());
 }
 
 QTEST_GUILESS_MAIN(TestWholeSecondTimer)
