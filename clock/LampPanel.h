@@ -23,8 +23,6 @@ public:
     ~LampPanel() override;
 
     Lamp *lamp(int i) const { return m_lamps[static_cast<std::size_t>(i)].get(); }
-    // Whether the display server draws the lamps.
-    bool serverDrawn() const { return m_server != nullptr; }
 
     // Called by the lamps.
     void lampMoved(const Lamp &lamp, const QRect &from);

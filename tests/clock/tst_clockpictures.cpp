@@ -13,7 +13,6 @@
 #include "tests/support/ClockFormTestAccess.h"
 #include "tests/support/FindByName.h"
 
-#include "clock/LampPanel.h"
 #include "layout/JapaneseFont.h"
 
 #include <QApplication>
@@ -25,8 +24,23 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <xcb/xcb.h>
 
 namespace {
+
+// The windows the X server holds inside |window|'s own.
+int childWindows(QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        qFatal("no X connection");
+    xcb_connection_t *connection = x11->connection();
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(
+        connection, xcb_query_tree(connection, xcb_window_t(window.winId())), nullptr);
+    const int children = tree ? xcb_query_tree_children_length(tree) : -1;
+    free(tree);
+    return children;
+}
 
 const QString PictureFace = QStringLiteral("IPAPGothic");
 
@@ -167,9 +181,11 @@ void TestClockPictures::everyStep()
     findByName<QTimer>(&form, "TIMETimer")->stop();
     findByName<QTimer>(&form, "PendulumTimer")->stop();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    // On X the server draws the lamps (it is what the run there is for).
+    // On X the server draws the lamps (it is what the run there is for):
+    // their window is the only one inside the clock's, whose children are
+    // not native yet.
     if (QGuiApplication::platformName() == u"xcb")
-        QVERIFY(static_cast<LampPanel *>(form.centralWidget())->serverDrawn());
+        QCOMPARE(childWindows(form), 1);
     if (way == Way::AfterSwitch) {
         for (int i = 0; i < 7; ++i) {
             ClockFormTestAccess{form}.PendulumTimerTimer();
