@@ -8,7 +8,7 @@
 // date, each read on its own; every MS (83) one step of the same swing
 // shows and hides the lamps, each lamp a label that scales the lamp picture.
 // No menu, no settings, no sound; the lamp picture is read the usual way,
-// from the resources by its name.
+// from the resources by its name (refclock.qrc beside this file).
 #include "layout/JapaneseFont.h"
 #include "model/Pendulum.h"
 
@@ -22,7 +22,6 @@
 
 int main(int argc, char *argv[])
 {
-    Q_INIT_RESOURCE(assets);
     QApplication app(argc, argv);
     int interval = Pendulum::DefaultInterval;
     const QStringList args = QApplication::arguments();
