@@ -15,6 +15,16 @@ namespace {
 constexpr double NormalHeightTwips = 3825;       // 255 px
 constexpr double NormalWidthTwips = 4470;        // 298 px
 constexpr double MiniHeightAllowanceTwips = 690; // 46 px of frame, title and menu
+// Switching always on top, on or off (start-up does too, for a stored 0 or
+// 1, before the stored layout), sets an outer size of its own, given in
+// whole pixels, while the layout works in twips. 4470 twips are exactly
+// 298 px, so a switched window is one pixel narrower than a laid-out one:
+// 297 is no rounding of the layout's width but the switch's own figure,
+// and the clock has always come out of the switch so. In the mini layout
+// too the switch gives the window this size and leaves the halved labels
+// and lamps where they are. The next layout command sizes it by the
+// layout again (from 297 px when it halves).
+constexpr QSize OnTopSwitchSize(297, 255);
 constexpr QRect TimeLabelPlace(56, 24, 177, 41);
 constexpr QRect DateLabelPlace(88, 72, 113, 17);
 constexpr float TimeFontSize = 36;
@@ -74,6 +84,11 @@ void ClockLayout::sizeWindow(QWidget *window)
 {
     WindowGeometry::setOuterSize(window, QSizeF(Twips::toPixelsExact(NormalWidthTwips),
                                                 Twips::toPixelsExact(NormalHeightTwips)));
+}
+
+void ClockLayout::sizeForOnTopSwitch(QWidget *window)
+{
+    WindowGeometry::setOuterSize(window, QSizeF(OnTopSwitchSize));
 }
 
 double ClockLayout::heightTwips() const

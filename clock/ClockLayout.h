@@ -29,6 +29,10 @@ public:
     // The labels' places and faces, and the window's size, as first laid out.
     static void placeLabels(QLabel *time, QLabel *date);
     static void sizeWindow(QWidget *window);
+    // The size the window takes each time always on top is switched, on or
+    // off, in either layout: 297 × 255 pixels outer. The labels and lamps
+    // stay as they are.
+    static void sizeForOnTopSwitch(QWidget *window);
 
     // Start-up: the layout the store holds (the mini one for 1).
     void load();

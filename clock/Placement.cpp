@@ -1,5 +1,6 @@
 #include "clock/Placement.h"
 
+#include "clock/ClockLayout.h"
 #include "layout/Twips.h"
 #include "layout/WindowGeometry.h"
 #include "platform/WindowSystem.h"
@@ -16,10 +17,6 @@
 #include <limits>
 
 namespace {
-
-// The z-order call gives the window this outer size, in pixels.
-constexpr int ZOrderWidth = 297;
-constexpr int ZOrderHeight = 255;
 
 // Twips to a whole number for the store: nearest, halves to the even
 // neighbour (the default rounding mode), clamped to what a number may hold.
@@ -83,9 +80,8 @@ void Placement::atExit()
 
 void Placement::zOrder(bool onTop)
 {
-    m_windows.setWindowPos(
-        m_window, onTop ? WindowSystem::InsertAfter::TopMost : WindowSystem::InsertAfter::NoTopMost,
-        ZOrderWidth, ZOrderHeight);
+    ClockLayout::sizeForOnTopSwitch(m_window);
+    m_windows.setAlwaysOnTop(m_window, onTop);
 }
 
 void Placement::load()

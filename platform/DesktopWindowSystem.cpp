@@ -1,7 +1,5 @@
 #include "platform/DesktopWindowSystem.h"
 
-#include "layout/WindowGeometry.h"
-
 #include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
@@ -61,12 +59,8 @@ void DesktopWindowSystem::setWindowIcon(QWidget *window, const QIcon &icon)
 #endif
 }
 
-void DesktopWindowSystem::setWindowPos(QWidget *window, InsertAfter insertAfter, int width,
-                                       int height)
+void DesktopWindowSystem::setAlwaysOnTop(QWidget *window, bool onTop)
 {
-    WindowGeometry::setOuterSize(window, QSizeF(width, height));
-
-    const bool onTop = insertAfter == InsertAfter::TopMost;
     Qt::WindowFlags flags = window->windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
     if (flags != window->windowFlags()) {

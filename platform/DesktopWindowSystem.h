@@ -18,7 +18,7 @@ public:
         QStringList arguments;
     };
 
-    void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) override;
+    void setAlwaysOnTop(QWidget *window, bool onTop) override;
     bool openRegionalSettings() override;
     bool openDateTimeSettings() override;
     void setWindowIcon(QWidget *window, const QIcon &icon) override;

@@ -9,14 +9,12 @@ class QWidget;
 // What the clock asks of the window system beyond the toolkit's own reach.
 class WindowSystem {
 public:
-    enum class InsertAfter { TopMost, NoTopMost };
-
     virtual ~WindowSystem() = default;
 
-    // Puts |window| above all other windows (TopMost) or back among them
-    // (NoTopMost), gives it the outer size |width| × |height| pixels and
-    // shows it, without moving or activating it.
-    virtual void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) = 0;
+    // Keeps |window| above all other windows (|onTop|) or lets it back
+    // among them. A window already shown stays shown where it is, and is
+    // not activated; its size is its owner's business.
+    virtual void setAlwaysOnTop(QWidget *window, bool onTop) = 0;
 
     // Opens the desktop's settings for region and formats, or for date and
     // time, and returns at once. False when no settings program could be

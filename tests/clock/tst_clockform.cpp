@@ -98,8 +98,8 @@ void TestClockForm::startUp_data()
     QTest::addColumn<int>("sizeMode");
     QTest::addColumn<bool>("mini");
 
-    const QStringList notTop{QStringLiteral("notopmost 297x255")};
-    const QStringList top{QStringLiteral("topmost 297x255")};
+    const QStringList notTop{QStringLiteral("notopmost")};
+    const QStringList top{QStringLiteral("topmost")};
     const QSize zOrdered(297, 255), laidOut(298, 255), mini(149, 174);
 
     QTest::newRow("fresh store") << QStringList{} << false << false << notTop << zOrdered
@@ -512,9 +512,9 @@ void TestClockForm::alwaysOnTop_data()
     QTest::addColumn<bool>("checked");
     QTest::addColumn<QString>("call");
 
-    QTest::newRow("off to on") << QStringList{"Winpos=0"} << "1" << true << "topmost 297x255";
-    QTest::newRow("absent to on") << QStringList{} << "1" << true << "topmost 297x255";
-    QTest::newRow("on to off") << QStringList{"Winpos=1"} << "0" << false << "notopmost 297x255";
+    QTest::newRow("off to on") << QStringList{"Winpos=0"} << "1" << true << "topmost";
+    QTest::newRow("absent to on") << QStringList{} << "1" << true << "topmost";
+    QTest::newRow("on to off") << QStringList{"Winpos=1"} << "0" << false << "notopmost";
     QTest::newRow("5 stays 5") << QStringList{"Winpos=5"} << "5" << false << "";
 }
 

@@ -1,26 +1,18 @@
 #pragma once
 
-#include "layout/WindowGeometry.h"
 #include "platform/WindowSystem.h"
 
 #include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
-// Records the z-order calls ("topmost 297x255", "notopmost 297x255") and
-// applies their size and visibility the way the real one does; the settings
-// programs start or not as the test says.
+// Records the always-on-top switches ("topmost", "notopmost"), which leave
+// the window as it is; the settings programs start or not as the test says.
 class FakeWindowSystem final : public WindowSystem {
 public:
-    void setWindowPos(QWidget *window, InsertAfter insertAfter, int width, int height) override
+    void setAlwaysOnTop(QWidget *, bool onTop) override
     {
-        calls << QStringLiteral("%1 %2x%3")
-                     .arg(insertAfter == InsertAfter::TopMost ? QStringLiteral("topmost")
-                                                              : QStringLiteral("notopmost"))
-                     .arg(width)
-                     .arg(height);
-        WindowGeometry::setOuterSize(window, QSizeF(width, height));
-        window->show();
+        calls << (onTop ? QStringLiteral("topmost") : QStringLiteral("notopmost"));
     }
     bool openRegionalSettings() override
     {
