@@ -287,11 +287,6 @@ Contents read(const QString &path)
     return contents;
 }
 
-QString temporaryName(const QString &path)
-{
-    return resolve(path).file + QStringLiteral(".tmp");
-}
-
 bool replace(const QString &path, const QByteArray &bytes, const Contents &before, bool goneFails,
              QString *problem, int *error)
 {

@@ -69,8 +69,4 @@ QString moveAside(const QString &path, int *error);
 // What |error| (an errno value) means, in words for the user.
 QString reason(int error);
 
-// The temporary file replace() writes beside |path|'s target; one left by a
-// process killed while writing is removed by the next replace().
-QString temporaryName(const QString &path);
-
 } // namespace RegularFile
