@@ -131,6 +131,7 @@ void SetTimeSignal::createControls()
     connect(cmdCancel, &QPushButton::clicked, this, &SetTimeSignal::cmdCancelClick);
 }
 
+// cppcheck-suppress unusedFunction ; tests answer the file dialog through it
 void SetTimeSignal::setFileDialogRunner(ClockModule::FileDialogRunner runner)
 {
     m_fileDialogRunner = std::move(runner);

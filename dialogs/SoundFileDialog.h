@@ -30,6 +30,7 @@ public:
     // The play/stop button.
     void previewPlayClick();
 
+    // cppcheck-suppress unusedFunction ; the tests read the button's state
     bool previewPlaying() const { return m_playing; }
 
     void done(int result) override;

@@ -39,6 +39,7 @@ public:
     // The lock's name, without the folder.
     QString key() const { return m_key; }
     // The lock file's path; empty where there is no folder for it.
+    // cppcheck-suppress unusedFunction ; the tests look at the lock file
     QString lockPath() const { return m_lockPath; }
 
     // How many later starts are served at once, and how long each may take

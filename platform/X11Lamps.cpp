@@ -324,6 +324,7 @@ void X11Lamps::sendWhenSettled()
         send();
 }
 
+// cppcheck-suppress unusedFunction ; the toolkit calls it for each X event
 bool X11Lamps::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t")

@@ -238,6 +238,7 @@ std::optional<QString> IniDocument::value(QStringView section, QStringView key) 
     return IniValue::decode(valueOf(text(m_lines[size_t(i)])));
 }
 
+// cppcheck-suppress unusedFunction ; the tests list what a file holds
 QStringList IniDocument::sections() const
 {
     QStringList names;
@@ -251,6 +252,7 @@ QStringList IniDocument::sections() const
     return names;
 }
 
+// cppcheck-suppress unusedFunction ; the tests list what a file holds
 QStringList IniDocument::keys(QStringView section) const
 {
     QStringList names;

@@ -56,6 +56,7 @@ QString SettingsStore::location(const QString &application) const
     return folder + u'/' + application + QStringLiteral(".conf");
 }
 
+// cppcheck-suppress unusedFunction ; the tests read the file's values through it
 QString SettingsStore::readSetting(const QString &application, const QString &section,
                                    const QString &key, const QString &defaultValue) const
 {
