@@ -50,8 +50,6 @@ public:
         std::function<void()> endProgram = {};
     };
 
-    static QString caption();
-
     explicit ClockForm(const Services &services, QWidget *parent = nullptr);
     ~ClockForm() override;
 
@@ -70,6 +68,9 @@ protected:
 
 private:
     friend struct ClockFormTestAccess;
+
+    // The window's own caption, "Ｖｅｌｍｏｒａ".
+    static QString caption();
 
     // The two layouts.
     void SetMiniSize();
