@@ -54,7 +54,7 @@ public:
     ~ClockForm() override;
 
     // Start-up: reads the stored settings in their fixed order and applies
-    // them (z-order, position, pendulum speed, size). Shows the window.
+    // them (always on top, position, pendulum speed, size). Shows the window.
     void formLoad();
 
     // The window is about to close (close box, task list, the session

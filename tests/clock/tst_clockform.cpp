@@ -91,7 +91,7 @@ void TestClockForm::startUp_data()
     QTest::addColumn<QStringList>("store");
     QTest::addColumn<bool>("onTopChecked");
     QTest::addColumn<bool>("positionChecked");
-    QTest::addColumn<QStringList>("zOrderCalls");
+    QTest::addColumn<QStringList>("onTopCalls");
     QTest::addColumn<QSize>("outer");
     QTest::addColumn<QPoint>("place");
     QTest::addColumn<int>("interval");
@@ -100,52 +100,52 @@ void TestClockForm::startUp_data()
 
     const QStringList notTop{QStringLiteral("notopmost")};
     const QStringList top{QStringLiteral("topmost")};
-    const QSize zOrdered(297, 255), laidOut(298, 255), mini(149, 174);
+    const QSize switched(297, 255), laidOut(298, 255), mini(149, 174);
 
-    QTest::newRow("fresh store") << QStringList{} << false << false << notTop << zOrdered
+    QTest::newRow("fresh store") << QStringList{} << false << false << notTop << switched
                                  << AnyPlace << 83 << 0 << false;
-    QTest::newRow("on top") << QStringList{"Winpos=1"} << true << false << top << zOrdered
+    QTest::newRow("on top") << QStringList{"Winpos=1"} << true << false << top << switched
                             << AnyPlace << 83 << 0 << false;
-    QTest::newRow("Winpos 2: no z-order call")
+    QTest::newRow("Winpos 2: not switched")
         << QStringList{"Winpos=2"} << false << false << QStringList{} << laidOut << AnyPlace << 83
         << 0 << false;
     QTest::newRow("Winpos not a number") << QStringList{"Winpos=yes"} << false << false << notTop
-                                         << zOrdered << AnyPlace << 83 << 0 << false;
+                                         << switched << AnyPlace << 83 << 0 << false;
     QTest::newRow("remembered place")
         << QStringList{"SetPosition=1", "SetPositionTop=3000", "SetPositionLeft=6000"} << false
-        << true << notTop << zOrdered << QPoint(400, 200) << 83 << 0 << false;
+        << true << notTop << switched << QPoint(400, 200) << 83 << 0 << false;
     QTest::newRow("remembered, no keys") << QStringList{"SetPosition=1"} << false << true << notTop
-                                         << zOrdered << QPoint(0, 0) << 83 << 0 << false;
+                                         << switched << QPoint(0, 0) << 83 << 0 << false;
     QTest::newRow("memory off ignores the keys")
         << QStringList{"SetPosition=0", "SetPositionTop=3000", "SetPositionLeft=6000"} << false
-        << false << notTop << zOrdered << AnyPlace << 83 << 0 << false;
+        << false << notTop << switched << AnyPlace << 83 << 0 << false;
     QTest::newRow("speed 200") << QStringList{"KivEnabled=1", "KivInterval=200"} << false << false
-                               << notTop << zOrdered << AnyPlace << 200 << 0 << false;
+                               << notTop << switched << AnyPlace << 200 << 0 << false;
     QTest::newRow("custom speed without interval")
-        << QStringList{"KivEnabled=1"} << false << false << notTop << zOrdered << AnyPlace << 83
+        << QStringList{"KivEnabled=1"} << false << false << notTop << switched << AnyPlace << 83
         << 0 << false;
     QTest::newRow("standard speed ignores 500")
-        << QStringList{"KivEnabled=0", "KivInterval=500"} << false << false << notTop << zOrdered
+        << QStringList{"KivEnabled=0", "KivInterval=500"} << false << false << notTop << switched
         << AnyPlace << 83 << 0 << false;
     QTest::newRow("KivEnabled 2") << QStringList{"KivEnabled=2", "KivInterval=200"} << false
-                                  << false << notTop << zOrdered << AnyPlace << 83 << 0 << false;
+                                  << false << notTop << switched << AnyPlace << 83 << 0 << false;
     QTest::newRow("interval 2 runs at 20")
-        << QStringList{"KivEnabled=1", "KivInterval=2"} << false << false << notTop << zOrdered
+        << QStringList{"KivEnabled=1", "KivInterval=2"} << false << false << notTop << switched
         << AnyPlace << 20 << 0 << false;
     QTest::newRow("interval -5 runs at 20")
-        << QStringList{"KivEnabled=1", "KivInterval=-5"} << false << false << notTop << zOrdered
+        << QStringList{"KivEnabled=1", "KivInterval=-5"} << false << false << notTop << switched
         << AnyPlace << 20 << 0 << false;
     QTest::newRow("interval 5000 runs at 1000")
-        << QStringList{"KivEnabled=1", "KivInterval=5000"} << false << false << notTop << zOrdered
+        << QStringList{"KivEnabled=1", "KivInterval=5000"} << false << false << notTop << switched
         << AnyPlace << 1000 << 0 << false;
     QTest::newRow("interval not a number")
-        << QStringList{"KivEnabled=1", "KivInterval=fast"} << false << false << notTop << zOrdered
+        << QStringList{"KivEnabled=1", "KivInterval=fast"} << false << false << notTop << switched
         << AnyPlace << 83 << 0 << false;
-    QTest::newRow("mini, not z-ordered") << QStringList{"Size=1", "Winpos=2"} << false << false
-                                         << QStringList{} << mini << AnyPlace << 83 << 1 << true;
+    QTest::newRow("mini, not switched") << QStringList{"Size=1", "Winpos=2"} << false << false
+                                        << QStringList{} << mini << AnyPlace << 83 << 1 << true;
     QTest::newRow("mini and on top") << QStringList{"Size=1", "Winpos=1"} << true << false << top
                                      << mini << AnyPlace << 83 << 1 << true;
-    QTest::newRow("Size 2") << QStringList{"Size=2"} << false << false << notTop << zOrdered
+    QTest::newRow("Size 2") << QStringList{"Size=2"} << false << false << notTop << switched
                             << AnyPlace << 83 << 2 << false;
 }
 
@@ -154,7 +154,7 @@ void TestClockForm::startUp()
     QFETCH(QStringList, store);
     QFETCH(bool, onTopChecked);
     QFETCH(bool, positionChecked);
-    QFETCH(QStringList, zOrderCalls);
+    QFETCH(QStringList, onTopCalls);
     QFETCH(QSize, outer);
     QFETCH(QPoint, place);
     QFETCH(int, interval);
@@ -167,7 +167,7 @@ void TestClockForm::startUp()
 
     QCOMPARE(findByName<QAction>(&form, "mnuTOP")->isChecked(), onTopChecked);
     QCOMPARE(findByName<QAction>(&form, "mnuPosition")->isChecked(), positionChecked);
-    QCOMPARE(f.windows.calls, zOrderCalls);
+    QCOMPARE(f.windows.calls, onTopCalls);
     QCOMPARE(WindowGeometry::outerSize(&form), outer);
     if (place != AnyPlace)
         QCOMPARE(form.pos(), place);

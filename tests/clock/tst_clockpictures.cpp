@@ -73,7 +73,7 @@ QString pictureFile(bool mini, int step)
 // The labels and the lamps: from the top left of the area below the menu
 // bar to just beyond the lowest lamps and the rightmost one. (The area
 // itself is a pixel wider in the normal layout that the menu brings back
-// than in the one the z-order call at start-up leaves.)
+// than in the one the on-top switch at start-up leaves.)
 QImage shown(ClockForm &form)
 {
     // Showing a lamp may take more than one pass of the event loop to
