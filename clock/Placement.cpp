@@ -77,8 +77,11 @@ void Placement::atExit()
     Placement *placement = current;
     current = nullptr;
     if (placement && !placement->m_ended && placement->m_setPosition == 1
-        && placement->m_windows.knowsWindowPlace())
+        && placement->m_windows.knowsWindowPlace()) {
+        // No events are handled any more on the way out.
+        placement->m_store.setWaiter({});
         placement->storePlace(placement->m_place);
+    }
 }
 
 void Placement::zOrder(bool onTop)
