@@ -34,10 +34,13 @@ bool isDamaged(const RegularFile::Contents &contents)
            || (contents.outcome == Outcome::Ok && IniDocument::soundnessOf(contents.bytes).damaged);
 }
 
-QString notSettings()
+StoreProblem problemOf(StoreProblem::Kind kind, const QString &path, int error = 0)
 {
-    return QStringLiteral("設定ファイルではありません（設定として読める行が一行もありません）。"
-                          "書き換えません");
+    StoreProblem problem;
+    problem.kind = kind;
+    problem.path = path;
+    problem.error = error;
+    return problem;
 }
 
 IniDocument documentOf(const RegularFile::Contents &contents)
@@ -196,12 +199,13 @@ void SettingsStore::giveUp(const std::shared_ptr<Waiting> &waiting, int error) c
         waiting->result = waiting->work();
         return;
     }
-    m_problem = error == ETIMEDOUT
-                    ? QStringLiteral("ほかのプログラムが設定ファイルを %1 秒以上使ったまま"
-                                     "応答しません")
-                          .arg(StoreLock::GiveUpMs / 1000)
-                    : QStringLiteral("ロックファイル %1 を開けません（%2）")
-                          .arg(StoreLock::lockFileOf(waiting->file), RegularFile::reason(error));
+    if (error == ETIMEDOUT) {
+        m_problem = problemOf(StoreProblem::Kind::LockTimeout, waiting->file);
+        m_problem.seconds = StoreLock::GiveUpMs / 1000;
+    } else {
+        m_problem = problemOf(StoreProblem::Kind::LockUnopenable,
+                              StoreLock::lockFileOf(waiting->file), error);
+    }
     waiting->result = reported(Status::AccessError, waiting->file);
 }
 
@@ -228,7 +232,7 @@ SettingsStore::Status SettingsStore::changeOnce(const QString &file, const Edit 
     }
     IniDocument document = documentOf(contents);
     if (!document.holdsSettings()) {
-        m_problem = notSettings();
+        m_problem = problemOf(StoreProblem::Kind::NotSettings, file);
         return reported(Status::AccessError, file);
     }
     const bool damaged = isDamaged(contents, document);
@@ -242,10 +246,9 @@ SettingsStore::Status SettingsStore::changeOnce(const QString &file, const Edit 
     if (contents.outcome == Outcome::Ok && bytes == contents.bytes)
         return edited; // the file holds it already
     if (bytes.size() > RegularFile::MaxBytes) {
-        m_problem = QStringLiteral("変更すると設定ファイルが %1 バイトになり、"
-                                   "上限の 1 MiB（%2 バイト）を超えるため、変更しません")
-                        .arg(bytes.size())
-                        .arg(RegularFile::MaxBytes);
+        m_problem = problemOf(StoreProblem::Kind::ChangeTooLarge, file);
+        m_problem.size = bytes.size();
+        m_problem.limit = RegularFile::MaxBytes;
         return reported(Status::AccessError, file);
     }
     QString copy;
@@ -254,15 +257,13 @@ SettingsStore::Status SettingsStore::changeOnce(const QString &file, const Edit 
         int moveError = 0;
         copy = RegularFile::moveAside(file, &moveError);
         if (copy.isEmpty()) {
-            m_problem = QStringLiteral("大きすぎる設定ファイルを別の名前に移せません（%1）")
-                            .arg(RegularFile::reason(moveError));
+            m_problem = problemOf(StoreProblem::Kind::CannotMoveAside, file, moveError);
             return reported(Status::AccessError, file);
         }
     } else if (damaged) {
         copy = RegularFile::keepCopy(file);
         if (copy.isEmpty()) {
-            m_problem = QStringLiteral("壊れた設定ファイルの控えを残せません"
-                                       "（書き込みの権限がないか、ディスクがいっぱいです）");
+            m_problem = problemOf(StoreProblem::Kind::CannotKeepCopy, file);
             return reported(Status::AccessError, file);
         }
     }
@@ -427,7 +428,7 @@ SettingsStore::Status SettingsStore::check(const QString &application) const
                                                  ? IniDocument::soundnessOf(contents.bytes)
                                                  : IniDocument::Soundness{};
     if (!soundness.holdsSettings) {
-        m_problem = notSettings();
+        m_problem = problemOf(StoreProblem::Kind::NotSettings, file);
         return Status::AccessError;
     }
     if (contents.outcome != Outcome::TooLarge && !soundness.damaged)
@@ -452,7 +453,7 @@ SettingsStore::Status SettingsStore::check(const QString &application) const
                 }
                 return Status::FormatError;
             }
-            m_problem = QStringLiteral("設定として読み取れない行があります");
+            m_problem = problemOf(StoreProblem::Kind::Damaged, file);
             if (const QString copy = RegularFile::keepCopy(file); !copy.isEmpty()) {
                 m_damagedCopy = copy;
                 m_damagedWasMoved = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/SettingKey.h"
+#include "settings/StoreProblem.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -169,9 +170,9 @@ public:
     // Whether that is the damaged file itself, moved aside because it was
     // too large to copy, rather than a copy.
     bool damagedWasMoved() const { return m_damagedWasMoved; }
-    // What was wrong the last time the store could not be read or written,
-    // in words for the user ("通常のファイルではありません（名前付きパイプ）").
-    QString problem() const { return m_problem; }
+    // What was wrong the last time the store could not be read or written
+    // (the programs put it in words: platform/StoreProblemText.h).
+    StoreProblem problem() const { return m_problem; }
 
 private:
     using Edit = std::function<Status(IniDocument &document)>;
@@ -207,5 +208,5 @@ private:
     DamageHandler m_damageHandler;
     mutable QString m_damagedCopy;
     mutable bool m_damagedWasMoved = false;
-    mutable QString m_problem;
+    mutable StoreProblem m_problem;
 };

@@ -3,6 +3,7 @@
 #include "layout/JapaneseFont.h"
 #include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
+#include "platform/StoreProblemText.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowButtons.h"
 #include "settings/SettingKey.h"
@@ -131,7 +132,8 @@ void Main::DeleteAllSettings()
                SettingsStore::Change().deleteSection(Keys::Old).deleteSection(Keys::Current))
                == SettingsStore::Status::AccessError;
     if (failed) {
-        const QString text = failureText(m_store.problem(), m_store.location());
+        const QString text =
+            failureText(StoreProblemText::of(m_store.problem()), m_store.location());
         QTextStream(stderr) << QStringLiteral("KivRDel") << ": " << text << Qt::endl;
         m_messages.warn(this, MessageTitle, text);
         m_endProgram(1);
