@@ -1,46 +1,16 @@
 #include "settings/SettingKey.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoreLock.h"
+#include "tests/support/LockHolder.h"
 #include "tests/support/TempStore.h"
 
 #include <QFile>
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace {
-
-// Another program's hold of the store's lock, as `flock Hoskel.conf.lock`
-// takes it, until released.
-class Holder {
-public:
-    explicit Holder(const QString &store)
-        : m_fd(::open(QFile::encodeName(StoreLock::lockFileOf(store)).constData(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        m_held = m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~Holder() { release(); }
-    Holder(const Holder &) = delete;
-    Holder &operator=(const Holder &) = delete;
-
-    bool isHeld() const { return m_held; }
-    void release()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        m_held = false;
-    }
-
-private:
-    int m_fd;
-    bool m_held = false;
-};
 
 QByteArray contents(const QString &path)
 {
@@ -63,7 +33,7 @@ private slots:
     void timeGoesOnWhileAChangeWaits()
     {
         TempStore t;
-        Holder holder(t.file());
+        LockHolder holder(t.file());
         QVERIFY(holder.isHeld());
         t.store.setWaiter(&SettingsStore::keepEventsGoing);
         int ticks = 0;
@@ -123,7 +93,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(before);
         }
-        Holder holder(t.file());
+        LockHolder holder(t.file());
         QVERIFY(holder.isHeld());
         SettingsStore &store = t.store;
         const QMap<QString, std::function<SettingsStore::Status()>> commands{
@@ -173,7 +143,7 @@ private slots:
     {
         TempStore t;
         t.put("Zantor", {{"Size", "0"}});
-        Holder holder(t.file());
+        LockHolder holder(t.file());
         QVERIFY(holder.isHeld());
         QStringList seen;
         int pauses = 0;
