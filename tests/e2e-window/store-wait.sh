@@ -57,7 +57,10 @@ seconds_go_on() {
     while [ "$SECONDS" -lt "$end" ]; do
         h=$(time_pixels)
         case " ${seen[*]-} " in *" ${h%% *} "*) ;; *) seen+=("${h%% *}") ;; esac
-        [ "${#seen[@]}" -ge "$want" ] && return 0
+        if [ "${#seen[@]}" -ge "$want" ]; then
+            echo "the time label showed $want different pictures"
+            return 0
+        fi
         sleep 0.2
     done
     echo "the time label showed ${#seen[@]} different pictures in 10 s, want $want" >&2
@@ -103,4 +106,4 @@ within 20 box_shown || fail "no message after the holder stayed past the bound"
 is_file "$before" || fail "the file changed under a holder: $(cat "$conf")"
 flock -u 9
 exec 9>&-
-echo "ok: the message showed after the bound and the file kept $before"
+echo "ok: the message showed after the bound and the file kept: $(echo $before)"
