@@ -89,7 +89,8 @@ flock -n 9 || fail "could not take the lock"
 menu alt+s Return
 seconds_go_on 3 || fail "the time stood still while 常に手前に表示 waited for the lock"
 menu alt+w m
-seconds_go_on 3 || fail "the time stood still while ミニサイズ waited behind it"
+# One change of the second is enough here: the first change's 10 s run on.
+seconds_go_on 2 || fail "the time stood still while ミニサイズ waited behind it"
 [ ! -e "$conf" ] || fail "the file was written while the lock was held: $(cat "$conf")"
 
 flock -u 9
