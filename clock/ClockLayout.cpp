@@ -131,10 +131,12 @@ void ClockLayout::setMini()
         led->setGeometry(qRound(g.left() / 2.0f), qRound(g.top() / 2.0f), qRound(g.width() / 2.0f),
                          qRound(g.height() / 2.0f));
     }
-    m_store.set(Keys::Size, 1);
     m_controls.miniItem->setVisible(false);
     m_controls.normalItem->setVisible(true);
     m_sizeMode = 1;
+    // Last: a command chosen while the change waits for the lock finds the
+    // window in the layout it has.
+    m_store.set(Keys::Size, 1);
 }
 
 void ClockLayout::setNormal()
@@ -147,8 +149,8 @@ void ClockLayout::setNormal()
         const QRect g = led->geometry();
         led->setGeometry(g.left() * 2, g.top() * 2, Pendulum::LampSize, Pendulum::LampSize);
     }
-    m_store.set(Keys::Size, 0);
     m_controls.miniItem->setVisible(true);
     m_controls.normalItem->setVisible(false);
     m_sizeMode = 0;
+    m_store.set(Keys::Size, 0); // last, as above
 }

@@ -42,8 +42,10 @@ int PendulumSwing::interval() const
 
 void PendulumSwing::apply(int ms)
 {
+    // The timer first: a speed applied while the change waits for the lock
+    // is the one that stands.
+    m_timer->setInterval(ms);
     m_store.writeTogether(
         {{Keys::KivInterval, SettingValue::fromNumber(ms)},
          {Keys::KivEnabled, SettingValue::fromFlag(ms != Pendulum::DefaultInterval)}});
-    m_timer->setInterval(ms);
 }

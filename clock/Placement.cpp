@@ -4,7 +4,6 @@
 #include "layout/Twips.h"
 #include "layout/WindowGeometry.h"
 #include "platform/WindowSystem.h"
-#include "settings/SettingValue.h"
 #include "settings/SettingsStore.h"
 
 #include <QAction>
@@ -26,13 +25,6 @@ qint32 roundTwips(double twips)
     constexpr double lo = std::numeric_limits<qint32>::min();
     constexpr double hi = std::numeric_limits<qint32>::max();
     return static_cast<qint32>(qBound(lo, rounded, hi));
-}
-
-// A stored flag as the menu's handlers look at it: 1 on, 0 off, and -1 for
-// any other number, which leaves the item as it is.
-qint16 flagState(std::optional<bool> flag)
-{
-    return flag ? qint16(*flag) : qint16(-1);
 }
 
 // The placement whose window is open, for the way out through exit().
@@ -73,9 +65,12 @@ void Placement::atExit()
 {
     Placement *placement = current;
     current = nullptr;
-    if (placement && !placement->m_ended && placement->m_setPosition == 1
-        && placement->m_windows.knowsWindowPlace())
+    if (placement && !placement->m_ended && placement->m_setPosition.value_or(false)
+        && placement->m_windows.knowsWindowPlace()) {
+        // No events are handled any more on the way out.
+        placement->m_store.setWaiter({});
         placement->storePlace(placement->m_place);
+    }
 }
 
 void Placement::zOrder(bool onTop)
@@ -86,25 +81,22 @@ void Placement::zOrder(bool onTop)
 
 void Placement::load()
 {
-    m_winpos = flagState(m_store.get(Keys::Winpos));
-    if (m_winpos == 0) {
-        m_items.onTop->setChecked(false);
-        zOrder(false);
-    } else if (m_winpos == 1) {
-        m_items.onTop->setChecked(true);
-        zOrder(true);
+    // A stored number other than 0 and 1 leaves the item as it is.
+    m_winpos = m_store.get(Keys::Winpos);
+    if (m_winpos) {
+        m_items.onTop->setChecked(*m_winpos);
+        zOrder(*m_winpos);
     }
 
-    m_setPosition = flagState(m_store.get(Keys::SetPosition));
-    if (m_setPosition == 1) {
-        m_items.position->setChecked(true);
+    m_setPosition = m_store.get(Keys::SetPosition);
+    if (m_setPosition)
+        m_items.position->setChecked(*m_setPosition);
+    if (m_setPosition.value_or(false)) {
         m_positionTop = m_store.get(Keys::SetPositionTop);
         m_positionLeft = m_store.get(Keys::SetPositionLeft);
         m_window->move(qRound(Twips::toPixelsExact(m_positionLeft)),
                        qRound(Twips::toPixelsExact(m_positionTop)));
         bringOnScreen();
-    } else if (m_setPosition == 0) {
-        m_items.position->setChecked(false);
     }
 }
 
@@ -124,17 +116,12 @@ void Placement::bringOnScreen()
 void Placement::toggleOnTop()
 {
     m_winpos = toggleValue(Keys::Winpos, m_items.onTop);
-    if (m_winpos == 0) {
-        m_items.onTop->setChecked(true);
-        zOrder(true);
-        rememberSaved(Keys::Winpos,
-                      m_store.writeFlag(Keys::Winpos, true) == SettingsStore::Status::Ok);
-    } else if (m_winpos == 1) {
-        m_items.onTop->setChecked(false);
-        zOrder(false);
-        rememberSaved(Keys::Winpos,
-                      m_store.writeFlag(Keys::Winpos, false) == SettingsStore::Status::Ok);
-    }
+    if (!m_winpos)
+        return;
+    const bool onTop = !*m_winpos;
+    m_items.onTop->setChecked(onTop);
+    zOrder(onTop);
+    rememberSaved(Keys::Winpos, m_store.set(Keys::Winpos, onTop) == SettingsStore::Status::Ok);
 }
 
 // The store is the authority: a toggle turns over what the file holds. Only
@@ -142,11 +129,11 @@ void Placement::toggleOnTop()
 // holds what it held before it; the toggle then turns over what the window
 // shows, so that it keeps working for the user until the store can be
 // written again.
-int Placement::toggleValue(const FlagKey &key, const QAction *item) const
+std::optional<bool> Placement::toggleValue(const FlagKey &key, const QAction *item) const
 {
     if (m_unsaved.contains(key.key))
-        return item->isChecked() ? 1 : 0;
-    return flagState(m_store.get(key));
+        return item->isChecked();
+    return m_store.get(key);
 }
 
 void Placement::rememberSaved(const SettingKey &key, bool saved)
@@ -160,16 +147,14 @@ void Placement::rememberSaved(const SettingKey &key, bool saved)
 void Placement::togglePosition()
 {
     m_setPosition = toggleValue(Keys::SetPosition, m_items.position);
-    if (m_setPosition == 0) {
-        m_items.position->setChecked(true);
-        rememberSaved(Keys::SetPosition,
-                      m_store.writeFlag(Keys::SetPosition, true) == SettingsStore::Status::Ok);
+    if (!m_setPosition)
+        return;
+    const bool remember = !*m_setPosition;
+    m_items.position->setChecked(remember);
+    rememberSaved(Keys::SetPosition,
+                  m_store.set(Keys::SetPosition, remember) == SettingsStore::Status::Ok);
+    if (remember)
         storePlace(m_window->pos());
-    } else if (m_setPosition == 1) {
-        m_items.position->setChecked(false);
-        rememberSaved(Keys::SetPosition,
-                      m_store.writeFlag(Keys::SetPosition, false) == SettingsStore::Status::Ok);
-    }
     // setPosition keeps the value read: a run that switched position memory
     // on saves again only from the next run on, one that switched it off
     // saves once more at its end.
@@ -178,7 +163,7 @@ void Placement::togglePosition()
 void Placement::save()
 {
     m_ended = true;
-    if (m_setPosition == 1 && m_windows.knowsWindowPlace())
+    if (m_setPosition.value_or(false) && m_windows.knowsWindowPlace())
         storePlace(m_window->pos());
 }
 
@@ -189,6 +174,7 @@ void Placement::storePlace(QPoint place)
     // Where the window system does not tell the place, the stored one stays.
     if (!m_windows.knowsWindowPlace())
         return;
-    m_store.writeTogether({{Keys::SetPositionTop, SettingValue::fromNumber(m_positionTop)},
-                           {Keys::SetPositionLeft, SettingValue::fromNumber(m_positionLeft)}});
+    m_store.apply(SettingsStore::Change()
+                      .set(Keys::SetPositionTop, m_positionTop)
+                      .set(Keys::SetPositionLeft, m_positionLeft));
 }

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 class QAction;
 class QWidget;
@@ -51,7 +52,7 @@ private:
     void bringOnScreen();
     void storePlace(QPoint place);
     // The value a toggle starts from (see toggleOnTop).
-    int toggleValue(const FlagKey &key, const QAction *item) const;
+    std::optional<bool> toggleValue(const FlagKey &key, const QAction *item) const;
     void rememberSaved(const SettingKey &key, bool saved);
 
     SettingsStore &m_store;
@@ -61,8 +62,9 @@ private:
     QSet<QString> m_unsaved; // keys whose last write in this run failed
     QPoint m_place;          // where the window last was, kept as it moves
     bool m_ended = false;    // the end of the run was seen (save())
-    int m_winpos = 0;
-    int m_setPosition = 0;
+    // As read last; none when the store held neither 0 nor 1.
+    std::optional<bool> m_winpos;
+    std::optional<bool> m_setPosition;
     qint32 m_positionTop = 0;
     qint32 m_positionLeft = 0;
 };

@@ -1,5 +1,6 @@
 #include "clock/StoreWarnings.h"
 
+#include "platform/StoreProblemText.h"
 #include "platform/UserMessages.h"
 #include "settings/SettingsStore.h"
 
@@ -22,7 +23,7 @@ StoreWarnings::StoreWarnings(SettingsStore &store, UserMessages &messages, QWidg
                                 "変更は次回の起動に引き継がれません。\n\n"
                                 "理由: %1。\n"
                                 "ファイル: %2")
-                     .arg(m_store.problem(), location));
+                     .arg(StoreProblemText::of(m_store.problem()), location));
     });
     // Someone damaged the file while the clock ran; the store kept a copy
     // before writing over it.
@@ -55,7 +56,8 @@ void StoreWarnings::reportAtStart()
         warnOnce(m_toldDamage, QStringLiteral("設定ファイルが大きすぎるため読み取らず、"
                                               "別の名前に移しました。初期設定で起動します。"
                                               "\n\n理由: %1。\nファイル: %2\n移した先: %3")
-                                   .arg(m_store.problem(), location, m_store.damagedCopy()));
+                                   .arg(StoreProblemText::of(m_store.problem()), location,
+                                        m_store.damagedCopy()));
     } else if (status == SettingsStore::Status::FormatError) {
         QString text = QStringLiteral("設定ファイルの一部を読み取れませんでした。"
                                       "読み取れた設定で起動します。\n\nファイル: %1")
@@ -67,7 +69,7 @@ void StoreWarnings::reportAtStart()
     } else {
         warnLater(QStringLiteral("設定ファイルを読み取れません。"
                                  "初期設定で起動します。\n\n理由: %1。\nファイル: %2")
-                      .arg(m_store.problem(), location));
+                      .arg(StoreProblemText::of(m_store.problem()), location));
     }
 }
 

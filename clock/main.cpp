@@ -93,6 +93,8 @@ int main(int argc, char *argv[])
     const auto messages = createUserMessages();
 
     QApplication::setStyle(new ClockStyle(QApplication::style()));
+    // A change that waits for another program's lock keeps the clock going.
+    store.setWaiter(&SettingsStore::keepEventsGoing);
     ClockForm form({store, *time, *windows, *sound, *messages});
     // Logging off, shutting down or a kill closes the clock like its close
     // box does, so its place is still saved.

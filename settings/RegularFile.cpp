@@ -37,22 +37,36 @@ QByteArray native(const QString &path)
     return QFile::encodeName(path);
 }
 
-QString kindOf(mode_t mode)
+StoreProblem::FileType typeOf(mode_t mode)
 {
+    using Type = StoreProblem::FileType;
     if (S_ISFIFO(mode))
-        return QStringLiteral("名前付きパイプ");
+        return Type::Fifo;
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("デバイス");
+        return Type::Device;
     if (S_ISSOCK(mode))
-        return QStringLiteral("ソケット");
+        return Type::Socket;
     if (S_ISDIR(mode))
-        return QStringLiteral("フォルダー");
-    return QStringLiteral("通常のファイル以外");
+        return Type::Folder;
+    return Type::Other;
 }
 
-QString notRegular(mode_t mode)
+StoreProblem notRegular(const QString &path, mode_t mode)
 {
-    return QStringLiteral("通常のファイルではありません（%1）").arg(kindOf(mode));
+    StoreProblem problem;
+    problem.kind = StoreProblem::Kind::NotRegular;
+    problem.path = path;
+    problem.fileType = typeOf(mode);
+    return problem;
+}
+
+StoreProblem failed(StoreProblem::Kind kind, const QString &path, int error)
+{
+    StoreProblem problem;
+    problem.kind = kind;
+    problem.path = path;
+    problem.error = error;
+    return problem;
 }
 
 bool writeAll(int fd, const char *data, qint64 size)
@@ -144,13 +158,14 @@ Resolved resolve(const QString &path)
     return resolved;
 }
 
-QString untrusted(const Resolved &resolved)
+StoreProblem untrusted(const Resolved &resolved)
 {
-    return QStringLiteral("シンボリックリンク %1 はほかのユーザー（UID %2）のもので、"
-                          "リンク先 %3 の持ち主でもないため、たどりません")
-        .arg(resolved.link)
-        .arg(resolved.linkOwner)
-        .arg(resolved.file);
+    StoreProblem problem;
+    problem.kind = StoreProblem::Kind::UntrustedLink;
+    problem.path = resolved.link;
+    problem.owner = resolved.linkOwner;
+    problem.target = resolved.file;
+    return problem;
 }
 
 // Opens the file |path| leads to for reading without blocking; the
@@ -175,17 +190,16 @@ int openRegular(const QString &path, RegularFile::Contents &contents, struct sta
         } else if (::lstat(native(resolved.file).constData(), &what) == 0
                    && !S_ISREG(what.st_mode)) {
             contents.outcome = Outcome::NotRegular; // a socket cannot be opened at all
-            contents.problem = notRegular(what.st_mode);
+            contents.problem = notRegular(resolved.file, what.st_mode);
         } else {
             contents.outcome = Outcome::Unreadable;
-            contents.problem =
-                QStringLiteral("読み取れません（%1）").arg(RegularFile::reason(error));
+            contents.problem = failed(StoreProblem::Kind::Unreadable, resolved.file, error);
         }
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         contents.outcome = Outcome::NotRegular;
-        contents.problem = notRegular(st.st_mode);
+        contents.problem = notRegular(resolved.file, st.st_mode);
         ::close(fd);
         return -1;
     }
@@ -231,22 +245,6 @@ bool sameContents(int fd, qint64 size, const QString &other)
 
 namespace RegularFile {
 
-QString reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("権限がありません");
-    case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクがいっぱいです");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 Contents read(const QString &path)
 {
     Contents contents;
@@ -259,8 +257,9 @@ Contents read(const QString &path)
     contents.group = st.st_gid;
     if (st.st_size > MaxBytes) {
         contents.outcome = Contents::Outcome::TooLarge;
-        contents.problem = QStringLiteral("大きすぎます（%1 バイト。設定ファイルは 1 MiB まで）")
-                               .arg(qint64(st.st_size));
+        contents.problem.kind = StoreProblem::Kind::TooLarge;
+        contents.problem.path = path;
+        contents.problem.size = qint64(st.st_size);
         return contents;
     }
     // One byte more than allowed tells a file that grew while we read.
@@ -273,12 +272,13 @@ Contents read(const QString &path)
     }
     if (got < 0) {
         contents.outcome = Contents::Outcome::Unreadable;
-        contents.problem = QStringLiteral("読み取れません（%1）").arg(reason(errno));
+        contents.problem = failed(StoreProblem::Kind::Unreadable, path, errno);
         return contents;
     }
     if (got > MaxBytes) {
         contents.outcome = Contents::Outcome::TooLarge;
-        contents.problem = QStringLiteral("大きすぎます（設定ファイルは 1 MiB まで）");
+        contents.problem.kind = StoreProblem::Kind::TooLarge; // it grew while read
+        contents.problem.path = path;
         return contents;
     }
     bytes.truncate(got);
@@ -288,14 +288,14 @@ Contents read(const QString &path)
 }
 
 bool replace(const QString &path, const QByteArray &bytes, const Contents &before, bool goneFails,
-             QString *problem, int *error)
+             StoreProblem *problem, int *error)
 {
     const Resolved resolved = resolve(path);
     const QString file = resolved.file;
     const QString temporary = file + QStringLiteral(".tmp");
     auto fail = [&](int code) {
         *error = code;
-        *problem = QStringLiteral("書き込めません（%1）").arg(reason(code));
+        *problem = failed(StoreProblem::Kind::Unwritable, file, code);
         ::unlink(native(temporary).constData());
         return false;
     };
@@ -325,10 +325,9 @@ bool replace(const QString &path, const QByteArray &bytes, const Contents &befor
     if (keep && ::fstat(fd.fd, &st) == 0 && (st.st_uid != before.owner || st.st_gid != before.group)
         && ::fchown(fd.fd, before.owner, before.group) != 0) {
         *error = errno;
-        *problem = QStringLiteral("書き込むと持ち主（UID %1、GID %2）が変わってしまうため、"
-                                  "書き込みません")
-                       .arg(before.owner)
-                       .arg(before.group);
+        *problem = failed(StoreProblem::Kind::OwnerWouldChange, file, *error);
+        problem->owner = before.owner;
+        problem->group = before.group;
         ::unlink(native(temporary).constData());
         return false;
     }

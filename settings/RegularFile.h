@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/StoreProblem.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -34,7 +36,7 @@ struct Contents {
     unsigned mode = 0;
     uid_t owner = 0;
     gid_t group = 0;
-    QString problem; // what is wrong, for the user, when not Ok or Missing
+    StoreProblem problem; // what is wrong, when not Ok or Missing
 };
 
 // Opens |path| without blocking (a FIFO cannot hold us up), looks at what it
@@ -52,7 +54,7 @@ Contents read(const QString &path);
 // False, with |problem| and |error| (an errno value) set, when it could not
 // be written.
 bool replace(const QString &path, const QByteArray &bytes, const Contents &before, bool goneFails,
-             QString *problem, int *error);
+             StoreProblem *problem, int *error);
 
 // Copies |path| as it is to a new file beside it named
 // <path>.damaged-<date>-<time> (-2, -3, ... when taken), with the mode of
@@ -65,8 +67,5 @@ QString keepCopy(const QString &path);
 // keepCopy() chooses one: a file too large to copy is moved aside whole.
 // Empty, with |error| set, when it could not be moved.
 QString moveAside(const QString &path, int *error);
-
-// What |error| (an errno value) means, in words for the user.
-QString reason(int error);
 
 } // namespace RegularFile

@@ -5,9 +5,14 @@
 #include "settings/SettingValue.h"
 #include "settings/StoreLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cerrno>
 
@@ -29,10 +34,13 @@ bool isDamaged(const RegularFile::Contents &contents)
            || (contents.outcome == Outcome::Ok && IniDocument::soundnessOf(contents.bytes).damaged);
 }
 
-QString notSettings()
+StoreProblem problemOf(StoreProblem::Kind kind, const QString &path, int error = 0)
 {
-    return QStringLiteral("設定ファイルではありません（設定として読める行が一行もありません）。"
-                          "書き換えません");
+    StoreProblem problem;
+    problem.kind = kind;
+    problem.path = path;
+    problem.error = error;
+    return problem;
 }
 
 IniDocument documentOf(const RegularFile::Contents &contents)
@@ -48,6 +56,8 @@ SettingsStore::SettingsStore(const QString &folder)
     : m_folder(folder)
 {}
 
+SettingsStore::~SettingsStore() = default;
+
 QString SettingsStore::location(const QString &application) const
 {
     const QString folder =
@@ -60,51 +70,160 @@ QString SettingsStore::location(const QString &application) const
 QString SettingsStore::readSetting(const QString &application, const QString &section,
                                    const QString &key, const QString &defaultValue) const
 {
-    const RegularFile::Contents contents = RegularFile::read(location(application));
-    if (contents.outcome != Outcome::Ok)
-        return defaultValue;
-    return IniDocument::valueIn(contents.bytes, section, key).value_or(defaultValue);
+    return valueNow(location(application), section, key).value_or(defaultValue);
 }
 
 std::optional<QString> SettingsStore::stored(const SettingKey &key) const
 {
-    const RegularFile::Contents contents = RegularFile::read(location(Keys::Application));
-    if (contents.outcome != Outcome::Ok)
+    return valueNow(location(Keys::Application), QString(key.section), QString(key.key));
+}
+
+std::optional<QString> SettingsStore::valueNow(const QString &file, const QString &section,
+                                               const QString &key) const
+{
+    const RegularFile::Contents contents = RegularFile::read(file);
+    const bool changing = std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                                      [&](const auto &w) { return w->file == file && w->edit; });
+    if (!changing) {
+        if (contents.outcome != Outcome::Ok)
+            return std::nullopt;
+        return IniDocument::valueIn(contents.bytes, section, key);
+    }
+    if (contents.outcome != Outcome::Ok && contents.outcome != Outcome::Missing
+        && contents.outcome != Outcome::TooLarge)
         return std::nullopt;
-    return IniDocument::valueIn(contents.bytes, QString(key.section), QString(key.key));
+    IniDocument document = documentOf(contents);
+    for (const std::shared_ptr<Waiting> &waiting : m_waiting) {
+        if (waiting->file == file && waiting->edit)
+            waiting->edit(document);
+    }
+    return document.value(section, key);
 }
 
 // Runs |edit| on the file as it is now, with no other change in between, and
 // writes the result back when it changed anything.
-template <typename Edit>
-SettingsStore::Status SettingsStore::change(const QString &application, Edit edit)
+SettingsStore::Status SettingsStore::change(const QString &application, const Edit &edit)
 {
     const QString file = location(application);
-    // The first write of a new user creates the folder; the lock lives there.
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    const StoreLock lock(file);
-    if (!lock.isLocked()) {
-        m_problem = lock.error() == ETIMEDOUT
-                        ? QStringLiteral("ほかのプログラムが設定ファイルを %1 秒以上使ったまま"
-                                         "応答しません")
-                              .arg(StoreLock::GiveUpMs / 1000)
-                        : QStringLiteral("ロックファイル %1 を開けません（%2）")
-                              .arg(StoreLock::lockFileOf(file), RegularFile::reason(lock.error()));
-        return reported(Status::AccessError, file);
-    }
-    // An editor that saves by renaming can take the file away between our
-    // read and our write, though we hold the lock: then it is read again,
-    // and if it has gone again by the second write, written anew.
-    int error = 0;
-    const Status status = changeOnce(file, edit, true, &error);
-    if (status == Status::AccessError && error == ENOENT)
-        return changeOnce(file, edit, false, &error);
-    return status;
+    return underLock(
+        file, edit,
+        [this, file, edit] {
+            // An editor that saves by renaming can take the file away between
+            // our read and our write, though we hold the lock: then it is
+            // read again, and if it has gone again by the second write,
+            // written anew.
+            int error = 0;
+            const Status status = changeOnce(file, edit, true, &error);
+            if (status == Status::AccessError && error == ENOENT)
+                return changeOnce(file, edit, false, &error);
+            return status;
+        },
+        false);
 }
 
-template <typename Edit>
-SettingsStore::Status SettingsStore::changeOnce(const QString &file, Edit &edit, bool mayRetry,
-                                                int *error)
+// Changes are made in the order they were asked for: one asked for while
+// another of this store waits for the lock (from an event the waiter let
+// through) waits behind it, whichever call waits innermost makes every
+// waiting change, oldest first, under one hold of the lock, and reads see
+// the waiting changes as made.
+SettingsStore::Status SettingsStore::underLock(const QString &file, const Edit &edit,
+                                               std::function<Status()> work,
+                                               bool evenUnlocked) const
+{
+    const auto waiting = std::make_shared<Waiting>();
+    waiting->file = file;
+    waiting->edit = edit;
+    waiting->work = std::move(work);
+    waiting->evenUnlocked = evenUnlocked;
+    waiting->deadline = QDeadlineTimer(StoreLock::GiveUpMs);
+    m_waiting.append(waiting);
+    // Short and growing pauses: a turn is usually a few milliseconds.
+    std::chrono::microseconds pause(20);
+    for (;;) {
+        serve();
+        if (waiting->result)
+            return *waiting->result;
+        if (m_waiter)
+            m_waiter(pause);
+        else
+            QThread::usleep(static_cast<unsigned long>(pause.count()));
+        pause = std::min(pause * 2, std::chrono::microseconds(m_waiter ? 1000 : 200));
+    }
+}
+
+// One step for the oldest waiting call: the lock, or giving up on it.
+void SettingsStore::serve() const
+{
+    if (m_waiting.isEmpty())
+        return;
+    const std::shared_ptr<Waiting> first = m_waiting.first();
+    if (!m_lock) {
+        // The first write of a new user creates the folder; the lock lives there.
+        QDir().mkpath(QFileInfo(first->file).absolutePath());
+        m_lock = std::make_unique<StoreLock>(first->file);
+    }
+    if (!m_lock->isOpen()) {
+        const int error = m_lock->error();
+        m_lock.reset();
+        giveUp(first, error);
+        return;
+    }
+    if (!m_lock->tryLock()) {
+        if (first->deadline.hasExpired()) {
+            giveUp(first, ETIMEDOUT);
+            if (m_waiting.isEmpty() || m_waiting.first()->file != first->file)
+                m_lock.reset(); // the next one waits for another file's lock
+        }
+        return;
+    }
+    // Every waiting change of this file, taken out before any runs.
+    const std::unique_ptr<StoreLock> held = std::move(m_lock);
+    QList<std::shared_ptr<Waiting>> batch;
+    for (auto i = m_waiting.begin(); i != m_waiting.end();) {
+        if ((*i)->file == first->file) {
+            batch.append(*i);
+            i = m_waiting.erase(i);
+        } else {
+            ++i;
+        }
+    }
+    for (const std::shared_ptr<Waiting> &one : batch)
+        one->result = one->work();
+}
+
+// The oldest waiting call could not have the lock: the lock file could not
+// be opened (|error|), or the holder did not let go in time (ETIMEDOUT).
+void SettingsStore::giveUp(const std::shared_ptr<Waiting> &waiting, int error) const
+{
+    m_waiting.removeOne(waiting);
+    if (waiting->evenUnlocked) {
+        waiting->result = waiting->work();
+        return;
+    }
+    if (error == ETIMEDOUT) {
+        m_problem = problemOf(StoreProblem::Kind::LockTimeout, waiting->file);
+        m_problem.seconds = StoreLock::GiveUpMs / 1000;
+    } else {
+        m_problem = problemOf(StoreProblem::Kind::LockUnopenable,
+                              StoreLock::lockFileOf(waiting->file), error);
+    }
+    waiting->result = reported(Status::AccessError, waiting->file);
+}
+
+void SettingsStore::setWaiter(Waiter waiter)
+{
+    m_waiter = std::move(waiter);
+}
+
+void SettingsStore::keepEventsGoing(std::chrono::microseconds pause)
+{
+    // Deleting an object later is left to the loop that asked for it.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::usleep(static_cast<unsigned long>(pause.count()));
+}
+
+SettingsStore::Status SettingsStore::changeOnce(const QString &file, const Edit &edit,
+                                                bool mayRetry, int *error)
 {
     const RegularFile::Contents contents = RegularFile::read(file);
     if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Untrusted
@@ -114,7 +233,7 @@ SettingsStore::Status SettingsStore::changeOnce(const QString &file, Edit &edit,
     }
     IniDocument document = documentOf(contents);
     if (!document.holdsSettings()) {
-        m_problem = notSettings();
+        m_problem = problemOf(StoreProblem::Kind::NotSettings, file);
         return reported(Status::AccessError, file);
     }
     const bool damaged = isDamaged(contents, document);
@@ -128,10 +247,9 @@ SettingsStore::Status SettingsStore::changeOnce(const QString &file, Edit &edit,
     if (contents.outcome == Outcome::Ok && bytes == contents.bytes)
         return edited; // the file holds it already
     if (bytes.size() > RegularFile::MaxBytes) {
-        m_problem = QStringLiteral("変更すると設定ファイルが %1 バイトになり、"
-                                   "上限の 1 MiB（%2 バイト）を超えるため、変更しません")
-                        .arg(bytes.size())
-                        .arg(RegularFile::MaxBytes);
+        m_problem = problemOf(StoreProblem::Kind::ChangeTooLarge, file);
+        m_problem.size = bytes.size();
+        m_problem.limit = RegularFile::MaxBytes;
         return reported(Status::AccessError, file);
     }
     QString copy;
@@ -140,15 +258,13 @@ SettingsStore::Status SettingsStore::changeOnce(const QString &file, Edit &edit,
         int moveError = 0;
         copy = RegularFile::moveAside(file, &moveError);
         if (copy.isEmpty()) {
-            m_problem = QStringLiteral("大きすぎる設定ファイルを別の名前に移せません（%1）")
-                            .arg(RegularFile::reason(moveError));
+            m_problem = problemOf(StoreProblem::Kind::CannotMoveAside, file, moveError);
             return reported(Status::AccessError, file);
         }
     } else if (damaged) {
         copy = RegularFile::keepCopy(file);
         if (copy.isEmpty()) {
-            m_problem = QStringLiteral("壊れた設定ファイルの控えを残せません"
-                                       "（書き込みの権限がないか、ディスクがいっぱいです）");
+            m_problem = problemOf(StoreProblem::Kind::CannotKeepCopy, file);
             return reported(Status::AccessError, file);
         }
     }
@@ -301,7 +417,7 @@ qint32 SettingsStore::readNumber(const SettingKey &key) const
 SettingsStore::Status SettingsStore::check(const QString &application) const
 {
     const QString file = location(application);
-    RegularFile::Contents contents = RegularFile::read(file);
+    const RegularFile::Contents contents = RegularFile::read(file);
     if (contents.outcome == Outcome::Missing)
         return Status::Ok;
     if (contents.outcome == Outcome::NotRegular || contents.outcome == Outcome::Untrusted
@@ -313,33 +429,39 @@ SettingsStore::Status SettingsStore::check(const QString &application) const
                                                  ? IniDocument::soundnessOf(contents.bytes)
                                                  : IniDocument::Soundness{};
     if (!soundness.holdsSettings) {
-        m_problem = notSettings();
+        m_problem = problemOf(StoreProblem::Kind::NotSettings, file);
         return Status::AccessError;
     }
     if (contents.outcome != Outcome::TooLarge && !soundness.damaged)
         return Status::Ok;
-    // Damaged: look again under the lock, and keep the file as it was.
-    const StoreLock lock(file);
-    contents = RegularFile::read(file);
-    if (!isDamaged(contents))
-        return Status::Ok; // rewritten by another process in the meantime
-    if (contents.outcome == Outcome::TooLarge) {
-        // Nothing of it is read, and it is not copied (it may be of any
-        // size): it is moved aside whole, and the store starts afresh.
-        m_problem = contents.problem;
-        int error = 0;
-        if (const QString moved = RegularFile::moveAside(file, &error); !moved.isEmpty()) {
-            m_damagedCopy = moved;
-            m_damagedWasMoved = true;
-        }
-        return Status::FormatError;
-    }
-    m_problem = QStringLiteral("設定として読み取れない行があります");
-    if (const QString copy = RegularFile::keepCopy(file); !copy.isEmpty()) {
-        m_damagedCopy = copy;
-        m_damagedWasMoved = false;
-    }
-    return Status::FormatError;
+    // Damaged: look again under the lock, and keep the file as it was (also
+    // when the lock cannot be had: a copy harms no one).
+    return underLock(
+        file, {},
+        [this, file] {
+            const RegularFile::Contents now = RegularFile::read(file);
+            if (!isDamaged(now))
+                return Status::Ok; // rewritten by another process in the meantime
+            if (now.outcome == Outcome::TooLarge) {
+                // Nothing of it is read, and it is not copied (it may be of
+                // any size): it is moved aside whole, and the store starts
+                // afresh.
+                m_problem = now.problem;
+                int error = 0;
+                if (const QString moved = RegularFile::moveAside(file, &error); !moved.isEmpty()) {
+                    m_damagedCopy = moved;
+                    m_damagedWasMoved = true;
+                }
+                return Status::FormatError;
+            }
+            m_problem = problemOf(StoreProblem::Kind::Damaged, file);
+            if (const QString copy = RegularFile::keepCopy(file); !copy.isEmpty()) {
+                m_damagedCopy = copy;
+                m_damagedWasMoved = false;
+            }
+            return Status::FormatError;
+        },
+        true);
 }
 
 std::optional<bool> SettingsStore::get(const FlagKey &key) const

@@ -1,14 +1,19 @@
 #pragma once
 
 #include "settings/SettingKey.h"
+#include "settings/StoreProblem.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 
 class IniDocument;
+class StoreLock;
 
 // The per-user store of text settings, addressed by application, section and
 // key. Nothing is cached here: every call reads the file afresh, so a value
@@ -36,6 +41,11 @@ class IniDocument;
 // moved aside whole instead (RegularFile::moveAside), once, and the store
 // starts afresh. A change that would make the file larger than 1 MiB is
 // not made.
+//
+// A change whose lock is held by another program waits for it (at most
+// StoreLock::GiveUpMs). A program with a window gives the store a waiter
+// that keeps its events going meanwhile (setWaiter), so the window goes on
+// while a change waits, and may ask for further changes meanwhile.
 class SettingsStore {
 public:
     enum class Status {
@@ -82,6 +92,18 @@ public:
     SettingsStore();
     // A store kept as <folder>/<application>.conf.
     explicit SettingsStore(const QString &folder);
+    ~SettingsStore();
+
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    // Lets a moment pass (about |pause|) while a change waits for the lock.
+    // None: the thread sleeps.
+    using Waiter = std::function<void(std::chrono::microseconds pause)>;
+    void setWaiter(Waiter waiter);
+    // Handles the thread's pending events, then sleeps |pause|: time goes on
+    // in the windows while a change waits.
+    static void keepEventsGoing(std::chrono::microseconds pause);
 
     // The value exactly as stored, also when empty; |defaultValue| when the
     // application, section or key does not exist.
@@ -148,22 +170,43 @@ public:
     // Whether that is the damaged file itself, moved aside because it was
     // too large to copy, rather than a copy.
     bool damagedWasMoved() const { return m_damagedWasMoved; }
-    // What was wrong the last time the store could not be read or written,
-    // in words for the user ("通常のファイルではありません（名前付きパイプ）").
-    QString problem() const { return m_problem; }
+    // What was wrong the last time the store could not be read or written
+    // (the programs put it in words: platform/StoreProblemText.h).
+    StoreProblem problem() const { return m_problem; }
 
 private:
+    using Edit = std::function<Status(IniDocument &document)>;
+    // A change or a check asked for and not made yet.
+    struct Waiting {
+        QString file;
+        Edit edit;                    // what a change makes of the file; none for a check
+        std::function<Status()> work; // what runs under the lock
+        bool evenUnlocked = false;    // runs also when the lock cannot be had
+        QDeadlineTimer deadline;
+        std::optional<Status> result;
+    };
+
     // The text stored for |key|, even when empty; none when it is absent.
     std::optional<QString> stored(const SettingKey &key) const;
-    template <typename Edit> Status change(const QString &application, Edit edit);
-    template <typename Edit>
-    Status changeOnce(const QString &file, Edit &edit, bool mayRetry, int *error);
+    // The value as the file holds it with the waiting changes made.
+    std::optional<QString> valueNow(const QString &file, const QString &section,
+                                    const QString &key) const;
+    Status change(const QString &application, const Edit &edit);
+    Status changeOnce(const QString &file, const Edit &edit, bool mayRetry, int *error);
+    Status underLock(const QString &file, const Edit &edit, std::function<Status()> work,
+                     bool evenUnlocked) const;
+    void serve() const;
+    void giveUp(const std::shared_ptr<Waiting> &waiting, int error) const;
     Status reported(Status status, const QString &location) const;
 
     QString m_folder;
+    Waiter m_waiter;
+    // Oldest first; see underLock().
+    mutable QList<std::shared_ptr<Waiting>> m_waiting;
+    mutable std::unique_ptr<StoreLock> m_lock; // what the oldest one waits for
     FailureHandler m_failureHandler;
     DamageHandler m_damageHandler;
     mutable QString m_damagedCopy;
     mutable bool m_damagedWasMoved = false;
-    mutable QString m_problem;
+    mutable StoreProblem m_problem;
 };

@@ -28,7 +28,7 @@ struct flock range(short type, off_t start, off_t length)
     return lock;
 }
 
-bool tryLock(int fd, off_t start, off_t length = 1)
+bool tryRange(int fd, off_t start, off_t length = 1)
 {
     struct flock lock = range(F_WRLCK, start, length);
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
@@ -51,19 +51,14 @@ bool heldByOthers(int fd, off_t start, off_t length)
     return lock.l_type != F_UNLCK;
 }
 
-// Waits until |ready| holds, looking again at short, growing intervals
-// (never more than a fifth of a millisecond: a turn is usually a few
-// milliseconds). False when |deadline| passed first.
-template <typename Ready> bool waitFor(const QDeadlineTimer &deadline, Ready ready)
+bool tryFlock(int fd)
 {
-    unsigned long pause = 20;
-    while (!ready()) {
-        if (deadline.hasExpired())
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EINTR)
             return false;
-        QThread::usleep(pause);
-        pause = qMin(pause * 2, 200ul);
     }
-    return true;
 }
 
 } // namespace
@@ -77,13 +72,8 @@ StoreLock::StoreLock(const QString &storeFile)
 {
     m_fd = ::open(QFile::encodeName(lockFileOf(storeFile)).constData(),
                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0) {
+    if (m_fd < 0)
         m_error = errno;
-        return;
-    }
-    m_locked = acquire();
-    if (!m_locked)
-        m_error = ETIMEDOUT;
 }
 
 StoreLock::~StoreLock()
@@ -92,42 +82,65 @@ StoreLock::~StoreLock()
         ::close(m_fd); // drops every lock this description holds
 }
 
-bool StoreLock::acquire()
+bool StoreLock::tryLock()
 {
-    const QDeadlineTimer deadline(GiveUpMs);
-    if (!waitFor(deadline, [this] { return tryLock(m_fd, GuardAt); }))
+    if (m_fd < 0)
         return false;
-    quint64 counter = 0;
-    if (::pread(m_fd, &counter, sizeof counter, CounterAt) != ssize_t(sizeof counter))
-        counter = 0;
-    // Far below off_t's end even at a change a microsecond for a lifetime.
-    const off_t ticket = off_t(counter % (quint64(1) << 60));
-    const quint64 next = counter + 1;
-    const bool queued = tryLock(m_fd, TicketBase + ticket)
-                        && ::pwrite(m_fd, &next, sizeof next, CounterAt) == ssize_t(sizeof next);
-    unlock(m_fd, GuardAt);
-    if (!queued) {
-        unlock(m_fd, TicketBase + ticket);
-        return waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); }) && lockWhole(deadline);
+    if (m_stage == Stage::Drawing) {
+        if (!tryRange(m_fd, GuardAt))
+            return false;
+        quint64 counter = 0;
+        if (::pread(m_fd, &counter, sizeof counter, CounterAt) != ssize_t(sizeof counter))
+            counter = 0;
+        // Far below off_t's end even at a change a microsecond for a lifetime.
+        m_ticket = static_cast<long long>(counter % (quint64(1) << 60));
+        const quint64 next = counter + 1;
+        const bool queued =
+            tryRange(m_fd, TicketBase + m_ticket)
+            && ::pwrite(m_fd, &next, sizeof next, CounterAt) == ssize_t(sizeof next);
+        unlock(m_fd, GuardAt);
+        if (!queued)
+            unlock(m_fd, TicketBase + m_ticket);
+        m_stage = queued ? Stage::Queued : Stage::Unqueued;
     }
-    const bool mine = waitFor(deadline, [&] { return !heldByOthers(m_fd, TicketBase, ticket); })
-                      && waitFor(deadline, [this] { return tryLock(m_fd, StoreAt); });
-    unlock(m_fd, TicketBase + ticket);
-    return mine && lockWhole(deadline);
+    if (m_stage == Stage::Queued) {
+        if (heldByOthers(m_fd, TicketBase, m_ticket) || !tryRange(m_fd, StoreAt))
+            return false;
+        unlock(m_fd, TicketBase + m_ticket);
+        m_stage = Stage::Whole;
+    }
+    if (m_stage == Stage::Unqueued) {
+        if (!tryRange(m_fd, StoreAt))
+            return false;
+        m_stage = Stage::Whole;
+    }
+    // A script that locks the file with flock(1) takes a lock of another
+    // kind, which the kernel keeps apart from ours: the store is ours only
+    // once we hold that kind too. Taken last, by one of us at a time, so
+    // that we never wait for it while holding a turn others wait for.
+    if (m_stage == Stage::Whole) {
+        if (!tryFlock(m_fd))
+            return false;
+        m_stage = Stage::Locked;
+    }
+    return true;
 }
 
-// A script that locks the file with flock(1) takes a lock of another kind,
-// which the kernel keeps apart from ours: the store is ours only once we
-// hold that kind too. Taken last, by one of us at a time, so that we never
-// wait for it while holding a turn others wait for.
-bool StoreLock::lockWhole(const QDeadlineTimer &deadline)
+// Looks again at short, growing intervals (never more than a fifth of a
+// millisecond: a turn is usually a few milliseconds).
+bool StoreLock::lock()
 {
-    return waitFor(deadline, [this] {
-        for (;;) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
-                return true;
-            if (errno != EINTR)
-                return false;
+    const QDeadlineTimer deadline(GiveUpMs);
+    unsigned long pause = 20;
+    while (!tryLock()) {
+        if (m_fd < 0)
+            return false;
+        if (deadline.hasExpired()) {
+            m_error = ETIMEDOUT;
+            return false;
         }
-    });
+        QThread::usleep(pause);
+        pause = qMin(pause * 2, 200ul);
+    }
+    return true;
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QDeadlineTimer;
-
 // Keeps the programs that share one store from changing it at the same time.
 //
 // Every change of the store (read, modify, write back) runs while this lock
@@ -26,6 +24,10 @@ class QDeadlineTimer;
 // earlier ticket's byte is held any more. A waiter that dies drops its byte
 // with its life, so it holds up no one. A program writing often thus cannot
 // starve another: a clock waits for at most the changes that came before it.
+//
+// Nothing here waits: tryLock() takes one step towards the lock and says
+// whether it is held, and the caller decides how to pass the time between
+// steps (SettingsStore keeps a window's event loop going meanwhile).
 class StoreLock {
 public:
     // A holder that does not let go in this time (stopped, say) is not
@@ -34,25 +36,38 @@ public:
     // runs again, and lose one of the two.
     static constexpr int GiveUpMs = 10000;
 
+    // Opens (or makes) the lock file; takes nothing yet.
     explicit StoreLock(const QString &storeFile);
     ~StoreLock();
 
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 
-    // False when the lock could not be had (no lock file could be made, or
-    // still held after GiveUpMs).
-    bool isLocked() const { return m_locked; }
-    // Why not, when not: the errno of opening the lock file, or ETIMEDOUT.
+    // False when the lock file could not be opened; error() says why.
+    bool isOpen() const { return m_fd >= 0; }
+    // One step towards the lock, without waiting: true once it is held.
+    bool tryLock();
+    bool isLocked() const { return m_stage == Stage::Locked; }
+    // Tries until the lock is held or GiveUpMs have passed, sleeping a
+    // little between tries: for programs with nothing else to do meanwhile.
+    bool lock();
+    // Why not, when not: the errno of opening the lock file, or ETIMEDOUT
+    // after lock() gave up.
     int error() const { return m_error; }
 
     static QString lockFileOf(const QString &storeFile);
 
 private:
-    bool acquire();
-    bool lockWhole(const QDeadlineTimer &deadline);
+    enum class Stage {
+        Drawing,  // no ticket yet: the counter's guard is held by another
+        Queued,   // holding a ticket, waiting for the earlier ones
+        Unqueued, // no ticket could be had: waiting for the store alone
+        Whole,    // holding the store's byte, waiting for the whole-file flock
+        Locked,
+    };
 
     int m_fd = -1;
-    bool m_locked = false;
     int m_error = 0;
+    Stage m_stage = Stage::Drawing;
+    long long m_ticket = 0;
 };

@@ -1,4 +1,5 @@
 #include "settings/SettingsStore.h"
+#include "platform/StoreProblemText.h"
 #include "settings/RegularFile.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingValue.h"
@@ -499,7 +500,8 @@ private slots:
         timer.start();
         QCOMPARE(t.store.read(Keys::Size), QStringLiteral("0")); // as on a fresh store
         QCOMPARE(t.store.check(), checked);
-        QVERIFY2(t.store.problem().contains(problem), qPrintable(t.store.problem()));
+        QVERIFY2(StoreProblemText::of(t.store.problem()).contains(problem),
+                 qPrintable(StoreProblemText::of(t.store.problem())));
         QCOMPARE(t.store.writeNumber(Keys::Winpos, 1), written);
         QVERIFY2(timer.elapsed() < 10000, "blocked"); // not a timing goal: a hang
         if (kind == u"large") {
@@ -578,8 +580,9 @@ private slots:
             QCOMPARE(st.st_gid, gid_t(4343));
             QCOMPARE(st.st_mode & 07777, 0640u);
         } else {
-            QVERIFY2(t.store.problem().contains(u"ほかのユーザー（UID 4242）"),
-                     qPrintable(t.store.problem()));
+            QVERIFY2(
+                StoreProblemText::of(t.store.problem()).contains(u"ほかのユーザー（UID 4242）"),
+                qPrintable(StoreProblemText::of(t.store.problem())));
             QCOMPARE(exists, owners.last() != u"none");
             if (exists) {
                 QCOMPARE(contents(file), before);
@@ -614,8 +617,8 @@ private slots:
         t.store.setFailureHandler(
             [&](SettingsStore::Status, const QString &location) { told << location; });
         QCOMPARE(t.store.check(), SettingsStore::Status::AccessError);
-        QVERIFY2(t.store.problem().contains(u"設定ファイルではありません"),
-                 qPrintable(t.store.problem()));
+        QVERIFY2(StoreProblemText::of(t.store.problem()).contains(u"設定ファイルではありません"),
+                 qPrintable(StoreProblemText::of(t.store.problem())));
         QCOMPARE(t.store.read(Keys::Size), QStringLiteral("0"));
         QCOMPARE(t.store.writeNumber(Keys::Size, 1), SettingsStore::Status::AccessError);
         QCOMPARE(t.store.deleteSection(Keys::Old), SettingsStore::Status::AccessError);
@@ -658,7 +661,8 @@ private slots:
                                                  ? t.store.write(entries[0].key, entries[0].value)
                                                  : t.store.writeTogether({entries[0], entries[1]});
         QCOMPARE(status, SettingsStore::Status::AccessError);
-        QVERIFY2(t.store.problem().contains(u"1 MiB"), qPrintable(t.store.problem()));
+        QVERIFY2(StoreProblemText::of(t.store.problem()).contains(u"1 MiB"),
+                 qPrintable(StoreProblemText::of(t.store.problem())));
         QCOMPARE(told, QStringList{t.file()});
         QCOMPARE(t.bytes(), full);
         QCOMPARE(t.store.read(Keys::Size), QStringLiteral("1"));
@@ -697,7 +701,8 @@ private slots:
 
         if (checkedFirst) {
             QCOMPARE(t.store.check(), SettingsStore::Status::FormatError);
-            QVERIFY2(t.store.problem().contains(u"大きすぎます"), qPrintable(t.store.problem()));
+            QVERIFY2(StoreProblemText::of(t.store.problem()).contains(u"大きすぎます"),
+                     qPrintable(StoreProblemText::of(t.store.problem())));
             QVERIFY(!QFileInfo::exists(t.file()));
         }
         QCOMPARE(t.store.writeNumber(Keys::Winpos, 1), SettingsStore::Status::Ok);
@@ -992,7 +997,7 @@ private slots:
         QCOMPARE(store.writeNumber(Keys::Size, 1), SettingsStore::Status::AccessError);
         QCOMPARE(heard, QList{SettingsStore::Status::AccessError});
         QCOMPARE(where, store.location());
-        QVERIFY(!store.problem().isEmpty());
+        QVERIFY(!store.problem().isNone());
         // Reads still answer with defaults.
         QCOMPARE(store.read(Keys::Size), QStringLiteral("0"));
     }

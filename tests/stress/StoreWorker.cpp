@@ -262,8 +262,8 @@ int main(int argc, char *argv[])
         return editor(store, args.at(3).toInt());
     if (mode == u"hold") {
         // As a program stopped in the middle of a change (Ctrl-Z, a debugger).
-        const StoreLock lock(store.location());
-        QTextStream(stdout) << (lock.isLocked() ? "held" : "not held") << Qt::endl;
+        StoreLock lock(store.location());
+        QTextStream(stdout) << (lock.lock() ? "held" : "not held") << Qt::endl;
         ::raise(SIGSTOP);
         return 0;
     }

@@ -1,3 +1,4 @@
+#include "platform/StoreProblemText.h"
 #include "settings/SettingsStore.h"
 #include "settings/StoreLock.h"
 #include "tests/support/TempStore.h"
@@ -319,9 +320,11 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         QCOMPARE(t.store.writeNumber(Keys::Size, 0), SettingsStore::Status::AccessError);
-        qInfo("gave up after %lld ms: %s", waited.elapsed(), qPrintable(t.store.problem()));
+        qInfo("gave up after %lld ms: %s", waited.elapsed(),
+              qPrintable(StoreProblemText::of(t.store.problem())));
         QVERIFY(waited.elapsed() >= StoreLock::GiveUpMs * 9 / 10);
-        QVERIFY2(t.store.problem().contains(u"応答しません"), qPrintable(t.store.problem()));
+        QVERIFY2(StoreProblemText::of(t.store.problem()).contains(u"応答しません"),
+                 qPrintable(StoreProblemText::of(t.store.problem())));
         QCOMPARE(told, QStringList{t.file()});
         QCOMPARE(contents(t.file()), "[Zantor]\nSize=1\n");
         QCOMPARE(strayFiles(t.dir.path()), QStringList{});

@@ -65,6 +65,12 @@ const QByteArray HandWritten = "\xef\xbb\xbf; my settings\r\n\r\n[Quellin]\r\n"
                                "Size=@Variant(\\0\\0\\0\\x7f)\r\nDup=1\r\nDup=2\r\n\r\n"
                                "[Zantor]\r\n# sound\r\nWaveFile=~/chimes/a;b.wav\r\n"
                                "Size=1\r\nSize=0\r\n\r\n; the end\r\n";
+// What is left of it when both sections are deleted.
+const QByteArray HandWrittenDeleted =
+    "\xef\xbb\xbf; my settings\r\n\r\n; from the old version\r\n"
+    "[Mine]\r\nWaveFile=~/chimes/a;b.wav\r\nPath=C:\\new\\test.wav\r\n"
+    "Quoted=\"my \\\"q\\\" file.wav\"\r\nSize=@Variant(\\0\\0\\0\\x7f)\r\n"
+    "Dup=1\r\nDup=2\r\n\r\n# sound\r\n; the end\r\n";
 
 } // namespace
 
@@ -149,6 +155,51 @@ private slots:
             QVERIFY(tool.readAllStandardError().contains("KivRDel: "));
     }
 
+    // はい deletes both sections in one change: the file is replaced once
+    // (one new file renamed over it), so no reader ever sees it with one
+    // section gone and the other still there. Counted by strace on the real
+    // tool.
+    void deletesInOneChange()
+    {
+        if (QProcess::execute(
+                QStringLiteral("strace"),
+                {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")})
+            != 0)
+            QSKIP("strace cannot trace here");
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Hoskel.conf"));
+        StoreFile::write(file, HandWritten);
+        const QString trace = home.filePath(QStringLiteral("trace"));
+
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("strace"),
+                   {QStringLiteral("-f"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                    QStringLiteral("trace=rename,renameat,renameat2"),
+                    QStringLiteral(KIVRDEL_PATH)});
+        QVERIFY(tool.waitForStarted());
+        QVERIFY2(!waitForWindow(QStringLiteral("Ostrand")).isEmpty(),
+                 "the question did not appear");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY2(!waitForWindow(QStringLiteral("KivRegDelete")).isEmpty(),
+                 "the message did not appear");
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY(tool.waitForFinished(15000));
+        QCOMPARE(tool.exitCode(), 0);
+
+        QCOMPARE(StoreFile::contents(file), HandWrittenDeleted);
+        // The toolkit renames files of its own (font caches in a new home).
+        const QString ontoStore = u'"' + file + QStringLiteral("\")");
+        qsizetype replaced = 0;
+        for (const QString &line : QString::fromUtf8(StoreFile::contents(trace)).split(u'\n'))
+            replaced += line.contains(u"rename") && line.contains(ontoStore);
+        QCOMPARE(replaced, 1);
+    }
+
     // A tool that finds no store leaves the settings folder as it was: not
     // made where there was none, and nothing put into an empty one.
     void noStoreLeavesNothing_data()
@@ -211,12 +262,7 @@ private slots:
 
         QTest::newRow("hand-written file")
             << "hand-written"
-            << "KivRegDelete" << 0 << QByteArray()
-            << QByteArray("\xef\xbb\xbf; my settings\r\n\r\n; from the old version\r\n"
-                          "[Mine]\r\nWaveFile=~/chimes/a;b.wav\r\nPath=C:\\new\\test.wav\r\n"
-                          "Quoted=\"my \\\"q\\\" file.wav\"\r\nSize=@Variant(\\0\\0\\0\\x7f)\r\n"
-                          "Dup=1\r\nDup=2\r\n\r\n# sound\r\n; the end\r\n")
-            << false;
+            << "KivRegDelete" << 0 << QByteArray() << HandWrittenDeleted << false;
         QTest::newRow("FIFO") << "fifo"
                               << "KivRegDelete" << 1 << QByteArray("名前付きパイプ") << QByteArray()
                               << false;

@@ -3,6 +3,7 @@
 #include "layout/JapaneseFont.h"
 #include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
+#include "platform/StoreProblemText.h"
 #include "platform/UserMessages.h"
 #include "platform/WindowButtons.h"
 #include "settings/SettingKey.h"
@@ -122,17 +123,17 @@ void Main::DeleteAllSettings()
     // and its lock file where there were none.
     const QFileInfo file(m_store.location());
     const bool found = file.exists() || file.isSymLink();
-    // A section that is not there is nothing to delete. A store that cannot
-    // be written is another matter: saying "done" then would be untrue.
-    bool failed = false;
-    for (const QLatin1StringView section : {Keys::Old, Keys::Current}) {
-        if (!found)
-            break;
-        const SettingsStore::Status status = m_store.deleteSection(section);
-        failed = failed || status == SettingsStore::Status::AccessError;
-    }
+    // Both sections in one change: the file loses both or neither. A section
+    // that is not there is nothing to delete. A store that cannot be written
+    // is another matter: saying "done" then would be untrue.
+    const bool failed =
+        found
+        && m_store.apply(
+               SettingsStore::Change().deleteSection(Keys::Old).deleteSection(Keys::Current))
+               == SettingsStore::Status::AccessError;
     if (failed) {
-        const QString text = failureText(m_store.problem(), m_store.location());
+        const QString text =
+            failureText(StoreProblemText::of(m_store.problem()), m_store.location());
         QTextStream(stderr) << QStringLiteral("KivRDel") << ": " << text << Qt::endl;
         m_messages.warn(this, MessageTitle, text);
         m_endProgram(1);

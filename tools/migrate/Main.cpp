@@ -1,5 +1,6 @@
 #include "tools/migrate/Main.h"
 
+#include "platform/StoreProblemText.h"
 #include "settings/SettingKey.h"
 
 #include <array>
@@ -64,7 +65,7 @@ bool Main::MigrateOldSettings()
 bool Main::fail(const QString &what, SettingsStore::Status status)
 {
     const QString reason =
-        !m_store.problem().isEmpty() ? m_store.problem() + u'。'
+        !m_store.problem().isNone() ? StoreProblemText::of(m_store.problem()) + u'。'
         : status == SettingsStore::Status::AccessError
             ? QStringLiteral("設定ファイルまたはそのフォルダーを読み書きできません。")
             : QStringLiteral("設定ファイルの内容が壊れています。");
