@@ -4,6 +4,7 @@
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
+#include "platform/WindowButtons.h"
 #include "tools/delete/Main.h"
 
 #include <QProcess>
@@ -91,6 +92,8 @@ class WindowManagerTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // As each program's start-up does.
+        WindowButtons::followEveryWindow();
         m_clock.load();
         QVERIFY(QTest::qWaitForWindowExposed(m_clock.form.get()));
     }

@@ -4,7 +4,6 @@
 #include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
 #include "platform/UserMessages.h"
-#include "platform/WindowButtons.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingsStore.h"
 
@@ -90,7 +89,6 @@ Main::Main(const Services &services, QWidget *parent)
 
     connect(cmdOK, &QPushButton::clicked, this, &Main::cmdOKClick);
     connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
-    WindowButtons::requestFromFlags(this);
     // A question of its own, with no place in the taskbar.
     DesktopWindowSystem::keepOutOfTaskList(this);
 }
