@@ -250,6 +250,11 @@ void SetTimeSignal::cmdWaveTestClick()
     m_sound.play(txtWaveFile->text());
 }
 
+QString SetTimeSignal::waveFileText() const
+{
+    return txtWaveFile->text();
+}
+
 void SetTimeSignal::cmdReferToClick()
 {
     m_sound.stop();

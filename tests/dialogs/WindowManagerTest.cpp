@@ -163,7 +163,7 @@ private slots:
         SetTimeSignal dialog(m_clock.temp.store, m_clock.sound, m_clock.form.get());
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.cmdWaveTest->click();
+        findByName<QPushButton>(&dialog, "cmdWaveTest")->click();
         m_clock.sound.calls.clear();
         const QString id = QString::number(dialog.winId());
         run(QStringLiteral("xdotool"),

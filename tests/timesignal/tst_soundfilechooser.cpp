@@ -256,7 +256,7 @@ void SoundFileChooserTest::result()
     SetTimeSignal timeSignal(temp.store, sound);
     // What the box holds at the moment of the cancel counts, not what was
     // stored.
-    timeSignal.txtWaveFile->setText(QStringLiteral("/typed/now.wav"));
+    findByName<QLineEdit>(&timeSignal, "txtWaveFile")->setText(QStringLiteral("/typed/now.wav"));
     QWidget other;
     QWidget *owner = withTimeSignalDialog ? static_cast<QWidget *>(&timeSignal) : &other;
     if (!withTimeSignalDialog)
