@@ -203,6 +203,8 @@ void HungFileTest::clockTicksWhileThePreviewWaits()
     });
     findByName<QAction>(&clock, "mnuTSigSet")->trigger();
 
+    qInfo("the clock while the open of hung.wav waited: %s",
+          qPrintable(seen.times.join(QStringLiteral(", "))));
     QVERIFY2(seen.chooser, "the chooser did not open from 時報設定's 参照");
     QVERIFY2(seen.openWaits, "the open of hung.wav never reached the FUSE server");
     QVERIFY2(seen.stillHung, "the clock waited for the mount: it ticked only once it was ended");
