@@ -42,7 +42,7 @@ QStringList toolkitFilters(const QString &filterText)
 QString waveFileBoxText(QWidget *ownerWindow)
 {
     auto *dialog = qobject_cast<SetTimeSignal *>(ownerWindow ? ownerWindow->window() : nullptr);
-    return dialog && dialog->txtWaveFile ? dialog->txtWaveFile->text() : QString();
+    return dialog ? dialog->waveFileText() : QString();
 }
 
 QString currentDirectory()

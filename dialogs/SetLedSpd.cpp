@@ -7,7 +7,6 @@
 #include "layout/Twips.h"
 #include "model/Pendulum.h"
 #include "model/PendulumSpeed.h"
-#include "platform/WindowButtons.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,7 +50,6 @@ SetLedSpd::SetLedSpd(PendulumSpeed &pendulum, QWidget *parent)
     move(LaidOutPlace);
     createControls();
     formLoad();
-    WindowButtons::requestFromFlags(this);
 }
 
 void SetLedSpd::createControls()

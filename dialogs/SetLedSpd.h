@@ -12,14 +12,19 @@ class QScrollBar;
 //
 // The slider raises Change only when its value really changes, by the user
 // or by the program, and Scroll while its thumb is dragged; a drag ends with
-// one Change at the release. Handlers are public so that tests can drive
-// them directly.
+// one Change at the release. Its controls and handlers are its own: tests
+// find the controls by object name (the names below) and work them.
 class SetLedSpd : public QDialog {
     Q_OBJECT
 public:
     // Loads the dialog: the slider takes the interval the pendulum runs at.
     explicit SetLedSpd(PendulumSpeed &pendulum, QWidget *parent = nullptr);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     void LedSpdScrollChange();
     void LedSpdScrollScroll();
     void cmdDefClick();
@@ -34,11 +39,6 @@ public:
     QPushButton *cmdCancel = nullptr;
     QPushButton *cmdRen = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     void createControls();
     void formLoad();
     void applyValue();

@@ -4,7 +4,6 @@
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
 #include "platform/SoundPlayer.h"
-#include "platform/WindowButtons.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -47,7 +46,6 @@ SetTimeSignal::SetTimeSignal(SettingsStore &store, SoundPlayer &sound, QWidget *
     setFont(JapaneseFont::label(9));
     createControls();
     formLoad();
-    WindowButtons::requestFromFlags(this);
 }
 
 void SetTimeSignal::createControls()
@@ -251,6 +249,11 @@ void SetTimeSignal::cmdBeepTestClick()
 void SetTimeSignal::cmdWaveTestClick()
 {
     m_sound.play(txtWaveFile->text());
+}
+
+QString SetTimeSignal::waveFileText() const
+{
+    return txtWaveFile->text();
 }
 
 void SetTimeSignal::cmdReferToClick()

@@ -14,7 +14,8 @@ class SoundPlayer;
 // The hourly time signal dialog, shown modal over the clock. It writes the
 // store only; the clock reads the store again at every signal.
 //
-// Handlers are public so that tests can drive them.
+// Its controls and handlers are its own: tests find the controls by object
+// name (the names below) and work them.
 class SetTimeSignal : public QDialog {
     Q_OBJECT
 public:
@@ -28,7 +29,16 @@ public:
     // The choice read last by formLoad, as stored.
     int soundMode() const { return m_soundMode; }
     QString waveFile() const { return m_waveFile; }
+    // What the file box holds now: ChooseSoundFile's answer to a cancel.
+    QString waveFileText() const;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
     void OptTSigNoClick();
     void OptTSigBeepClick();
     void OptTSigWaveClick();
@@ -49,13 +59,6 @@ public:
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
     // The file box's background, by the desktop colour it follows.
     enum class BoxBackground { Standard, ScrollBar, CaptionText };
 

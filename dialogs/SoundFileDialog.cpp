@@ -1,6 +1,6 @@
 #include "dialogs/SoundFileDialog.h"
 
-#include "dialogs/SoundFileInfo.h"
+#include "dialogs/SoundFileReader.h"
 #include "platform/DesktopWindowSystem.h"
 #include "platform/SoundPlayer.h"
 
@@ -22,11 +22,10 @@ namespace {
 
 const QString PlayText = QStringLiteral("再生");
 const QString StopText = QStringLiteral("停止");
-
-// The sound layer does not report the end of a sound: the button turns back
-// into a play button once the file's length has passed, or after this long
-// where the length is unknown (the default sound).
-constexpr int UnknownLengthMs = 2000;
+// Shown while a file's facts are on their way.
+const QString ReadingText = QStringLiteral("読み込み中…");
+// A read that takes longer than this is shown as under way.
+constexpr int SlowReadMs = 150;
 
 // The widest format text of the common files.
 const QString WidestFormat = QStringLiteral("IEEE 浮動小数点 32 ビット 192000 Hz ステレオ");
@@ -36,6 +35,7 @@ const QString WidestFormat = QStringLiteral("IEEE 浮動小数点 32 ビット 1
 SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
     : QFileDialog(parent)
     , m_sound(sound)
+    , m_reader(new SoundFileReader(this))
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
 
@@ -86,38 +86,71 @@ SoundFileDialog::SoundFileDialog(SoundPlayer &sound, QWidget *parent)
             header->hideSection(hidden);
     }
 
-    m_playEnd = new QTimer(this);
-    m_playEnd->setSingleShot(true);
-    connect(m_playEnd, &QTimer::timeout, this, [this] {
-        m_playing = false;
-        previewPlay->setText(PlayText);
-    });
+    m_slowRead = new QTimer(this);
+    m_slowRead->setSingleShot(true);
+    m_slowRead->setInterval(SlowReadMs);
+    connect(m_slowRead, &QTimer::timeout, this, &SoundFileDialog::showReading);
+    connect(m_reader, &SoundFileReader::factsRead, this, &SoundFileDialog::showFacts);
+    connect(&m_sound, &SoundPlayer::fileEnded, this, &SoundFileDialog::previewEnded);
     connect(previewPlay, &QPushButton::clicked, this, &SoundFileDialog::previewPlayClick);
     connect(this, &QFileDialog::currentChanged, this, &SoundFileDialog::showPreview);
     // A name typed into the file-name box is previewed as well.
-    if (auto *nameBox = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-        connect(nameBox, &QLineEdit::textChanged, this, &SoundFileDialog::showTypedName);
+    m_nameBox = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    if (m_nameBox)
+        connect(m_nameBox, &QLineEdit::textChanged, this, &SoundFileDialog::showTypedName);
     showPreview(QString());
 }
 
 void SoundFileDialog::showPreview(const QString &path)
 {
     endPreviewSound();
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.isFile()) {
-        m_previewPath.clear();
-        previewName->clear();
-        previewLength->clear();
-        previewFormat->clear();
-        previewPlay->setEnabled(false);
+    clearPreview();
+    if (path.isEmpty())
+        return;
+    // Nothing here touches the file: whether it is one at all comes with
+    // its facts. Most come at once; a file slow to answer shows its name
+    // and that its facts are on their way.
+    m_previewPath = QFileInfo(path).absoluteFilePath();
+    m_reader->read(m_previewPath);
+    m_slowRead->start();
+}
+
+void SoundFileDialog::showReading()
+{
+    previewName->setText(QFileInfo(m_previewPath).fileName());
+    previewFormat->setText(ReadingText);
+}
+
+void SoundFileDialog::showFacts(const QString &path, const SoundFileInfo &info)
+{
+    if (path != m_previewPath)
+        return;
+    m_slowRead->stop();
+    if (!info.isFile) {
+        clearPreview();
         return;
     }
-    m_previewPath = file.absoluteFilePath();
-    const SoundFileInfo info = SoundFileInfo::read(m_previewPath);
-    previewName->setText(file.fileName());
+    previewName->setText(QFileInfo(path).fileName());
     previewLength->setText(info.durationText());
     previewFormat->setText(info.formatText());
     previewPlay->setEnabled(true);
+    // The box's list of matching names would take the next click outside
+    // it, on 再生 say, only to close. Once a typed name names a file, the
+    // list closes.
+    if (m_nameBox && m_nameBox->completer() && !m_nameBox->text().isEmpty()
+        && QFileInfo(directory().absoluteFilePath(m_nameBox->text())).absoluteFilePath() == path)
+        m_nameBox->completer()->popup()->hide();
+}
+
+void SoundFileDialog::clearPreview()
+{
+    m_reader->cancel();
+    m_slowRead->stop();
+    m_previewPath.clear();
+    previewName->clear();
+    previewLength->clear();
+    previewFormat->clear();
+    previewPlay->setEnabled(false);
 }
 
 void SoundFileDialog::showTypedName(const QString &name)
@@ -128,14 +161,6 @@ void SoundFileDialog::showTypedName(const QString &name)
     if (!path.isEmpty() && QFileInfo(path).absoluteFilePath() == m_previewPath)
         return;
     showPreview(path);
-    // The box's list of matching names would take the next click outside
-    // it, on 再生 say, only to close. Once the name names a file, the list
-    // closes: after the box has updated it for this text.
-    if (!m_previewPath.isEmpty()) {
-        if (auto *nameBox = qobject_cast<QLineEdit *>(sender()); nameBox && nameBox->completer())
-            QTimer::singleShot(0, nameBox->completer(),
-                               [completer = nameBox->completer()] { completer->popup()->hide(); });
-    }
 }
 
 void SoundFileDialog::previewPlayClick()
@@ -144,20 +169,29 @@ void SoundFileDialog::previewPlayClick()
         endPreviewSound();
         return;
     }
-    if (m_previewPath.isEmpty())
+    // Enabled only once the file's facts are shown: it is a file, and the
+    // sound layer opens it on a thread of its own.
+    if (m_previewPath.isEmpty() || !previewPlay->isEnabled())
         return;
-    const qint64 length = SoundFileInfo::read(m_previewPath).durationMs;
     m_sound.play(m_previewPath);
     m_playing = true;
     previewPlay->setText(StopText);
-    m_playEnd->start(length >= 0 ? int(qMin<qint64>(length, 3600 * 1000)) + 100 : UnknownLengthMs);
+}
+
+// The sound layer tells the end of the file it played last: the preview's,
+// or another sound that took its place.
+void SoundFileDialog::previewEnded()
+{
+    if (!m_playing)
+        return;
+    m_playing = false;
+    previewPlay->setText(PlayText);
 }
 
 void SoundFileDialog::endPreviewSound()
 {
     if (!m_playing)
         return;
-    m_playEnd->stop();
     m_sound.stop();
     m_playing = false;
     previewPlay->setText(PlayText);

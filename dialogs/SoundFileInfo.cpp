@@ -30,6 +30,8 @@ SoundFileInfo SoundFileInfo::read(const QString &path)
     SoundDecoder::Failure failure = SoundDecoder::Failure::None;
     const auto decoder = SoundDecoder::open(QFile::encodeName(path), &failure);
     if (!decoder) {
+        info.isFile =
+            failure != SoundDecoder::Failure::Missing && failure != SoundDecoder::Failure::NotAFile;
         info.problem = problemText(failure);
         return info;
     }

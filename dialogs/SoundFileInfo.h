@@ -7,6 +7,9 @@
 // |problem| then says why.
 struct SoundFileInfo {
     bool valid = false;
+    // false where the path names no file at all: nothing there, a folder,
+    // a FIFO, a device.
+    bool isFile = true;
     QString problem;  // "音声ファイルとして読めないため再生できません", ...
     QString encoding; // "PCM 16 ビット", "IEEE 浮動小数点 32 ビット", ...
     int channels = 0;

@@ -5,7 +5,6 @@
 #include "dialogs/EmblemImage.h"
 #include "layout/JapaneseFont.h"
 #include "layout/Twips.h"
-#include "platform/WindowButtons.h"
 #include "version/Version.h"
 
 #include <QHideEvent>
@@ -55,7 +54,6 @@ VersionForm::VersionForm(int &emblemStep, QWidget *parent)
     setAutoFillBackground(true);
 
     createControls();
-    WindowButtons::requestFromFlags(this);
 }
 
 void VersionForm::createControls()

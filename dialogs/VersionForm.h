@@ -9,12 +9,21 @@ class QTimer;
 
 // The about box with its swinging emblem, shown modal over the clock. The
 // emblem's step (emblemStep, 0 to 19) is the caller's and outlives the box,
-// so a box opened again continues the swing where the last one stopped. Handlers are public so that
-// tests can drive them without waiting for the timer.
+// so a box opened again continues the swing where the last one stopped.
+// Its controls and handlers are its own: tests find the controls by object
+// name, and run the emblem's timer at a moment of their own through
+// VersionFormTestAccess (tests/support/).
 class VersionForm : public QDialog {
     Q_OBJECT
 public:
     explicit VersionForm(int &emblemStep, QWidget *parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    friend struct VersionFormTestAccess;
 
     void LEDMIGTTimer();
     void Command1Click();
@@ -30,11 +39,6 @@ public:
     QPushButton *Command1 = nullptr;
     QTimer *LEDMIGT = nullptr;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
-private:
     void createControls();
 
     int &m_emblemStep;

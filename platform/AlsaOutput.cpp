@@ -67,6 +67,7 @@ void play(const std::shared_ptr<Playback> &playback)
 {
     if (!load()) {
         reportSilence("libasound.so.2 is not installed");
+        playback->end(true);
         return;
     }
     snd_pcm_t *pcm = nullptr;
@@ -75,6 +76,7 @@ void play(const std::shared_ptr<Playback> &playback)
             Alsa::snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
         error < 0) {
         reportSilence(Alsa::snd_strerror(error));
+        playback->end(true);
         return;
     }
     const int channels = playback->channels();
@@ -86,10 +88,12 @@ void play(const std::shared_ptr<Playback> &playback)
     if (error < 0) {
         reportSilence(Alsa::snd_strerror(error));
         Alsa::snd_pcm_close(pcm);
+        playback->end(true);
         return;
     }
     const std::size_t blockFrames = std::size_t(rate / 50 + 1);
     std::vector<float> block(blockFrames * std::size_t(channels));
+    bool broken = false;
     while (const std::size_t frames = playback->takeWaiting(block.data(), blockFrames)) {
         const float *from = block.data();
         snd_pcm_uframes_t left = frames;
@@ -103,14 +107,17 @@ void play(const std::shared_ptr<Playback> &playback)
             left -= snd_pcm_uframes_t(written);
             from += written * channels;
         }
-        if (left > 0)
+        if (left > 0) {
+            broken = !playback->isCancelled();
             break;
+        }
     }
     if (playback->isCancelled())
         Alsa::snd_pcm_drop(pcm);
     else
         Alsa::snd_pcm_drain(pcm);
     Alsa::snd_pcm_close(pcm);
+    playback->end(broken);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include "layout/JapaneseFont.h"
+#include "platform/WindowButtons.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -188,6 +189,8 @@ std::unique_ptr<QApplication> openApplication(const QString &program, bool platf
         qt_message_output(message.type, context, message.text);
     }
     opening = nullptr;
+    // Every window of the program asks for its title bar's buttons.
+    WindowButtons::followEveryWindow();
     return app;
 }
 

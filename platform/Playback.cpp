@@ -156,6 +156,26 @@ bool Playback::drained() const
     return m_finished && m_count == 0;
 }
 
+void Playback::setOnEnd(std::function<void(bool)> onEnd)
+{
+    std::lock_guard lock(m_mutex);
+    m_onEnd = std::move(onEnd);
+}
+
+void Playback::end(bool failed)
+{
+    std::function<void(bool)> onEnd;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ended || m_cancelled)
+            return;
+        m_ended = true;
+        onEnd = std::move(m_onEnd);
+    }
+    if (onEnd)
+        onEnd(failed);
+}
+
 std::size_t Playback::takeLocked(float *samples, std::size_t frames)
 {
     if (m_cancelled || m_channels == 0)

@@ -63,6 +63,15 @@ public:
     // Finished, and every sample taken.
     bool drained() const;
 
+    // --- its end
+    // Called once, on whichever thread ends the playback, when its sound is
+    // over: played out (|failed| false), or nothing could be played of it
+    // (true: the default sound stood in for it, or no output took it). Not
+    // for a cancelled playback.
+    void setOnEnd(std::function<void(bool failed)> onEnd);
+    // Reports the end (once; nothing once cancelled).
+    void end(bool failed);
+
 private:
     std::size_t takeLocked(float *samples, std::size_t frames);
     void wakeOutput(std::unique_lock<std::mutex> &lock, bool always);
@@ -71,6 +80,7 @@ private:
     std::condition_variable m_space;
     std::condition_variable m_samples;
     std::function<void()> m_waker;
+    std::function<void(bool)> m_onEnd;
     std::vector<float> m_ring;
     std::size_t m_head = 0;  // index of the oldest sample
     std::size_t m_count = 0; // samples queued
@@ -81,4 +91,5 @@ private:
     bool m_failed = false;
     bool m_finished = false;
     bool m_outputWaits = false;
+    bool m_ended = false;
 };

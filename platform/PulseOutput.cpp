@@ -175,6 +175,8 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         case PA_CONTEXT_FAILED:
         case PA_CONTEXT_TERMINATED:
             loop->stopConnectTimeout();
+            if (loop->stream)
+                loop->current->end(true);
             loop->endStream(); // gone with the connection
             loop->server = Server::Failed;
             break;
@@ -241,6 +243,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
         Pulse::pa_proplist_free(props);
         if (!stream) {
             handedOn = true; // nothing to play it with
+            current->end(true);
             return;
         }
         Pulse::pa_stream_set_state_callback(stream, &Loop::onStreamState, this);
@@ -261,6 +264,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
             < 0) {
             endStream();
             handedOn = true;
+            current->end(true);
         }
     }
 
@@ -287,6 +291,7 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
+            loop->current->end(true);
             loop->endStream();
             break;
         default:
@@ -332,8 +337,10 @@ struct PulseOutput::Loop : std::enable_shared_from_this<Loop> {
     static void onDrained(pa_stream *drained, int, void *userdata)
     {
         auto *loop = static_cast<Loop *>(userdata);
-        if (drained == loop->stream)
-            loop->endStream();
+        if (drained != loop->stream)
+            return;
+        loop->endStream();
+        loop->current->end(false);
     }
 };
 

@@ -14,7 +14,12 @@ namespace {
 // Where no backend of our own exists yet: the toolkit's beep, no files.
 class ToolkitSoundPlayer final : public SoundPlayer {
 public:
-    void play(const QString &) override {}
+    // Nothing plays: the file ends at once, after the caller's own step.
+    void play(const QString &) override
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { emit fileEnded(FileEnd::Failed); }, Qt::QueuedConnection);
+    }
     void stop() override {}
     void beep() override { QApplication::beep(); }
 };

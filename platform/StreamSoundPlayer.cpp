@@ -6,6 +6,8 @@
 #include "platform/SoundDecoder.h"
 
 #include <QFile>
+#include <QMetaObject>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -29,8 +31,10 @@ void readFile(const std::shared_ptr<Playback> &playback, const std::shared_ptr<C
         || decoder->facts().sampleRate > Playback::MaxSampleRate) {
         playback->fail();
         // A prepared file's default sound waits for its play.
-        if (playback->waitReleased())
+        if (playback->waitReleased()) {
             bell->ring(CanberraBell::Slot::File, playback);
+            playback->end(true);
+        }
         return;
     }
     const int channels = decoder->facts().channels;
@@ -45,12 +49,42 @@ void readFile(const std::shared_ptr<Playback> &playback, const std::shared_ptr<C
 
 } // namespace
 
+// Carries the end of a playback from the thread that saw it to the player,
+// for as long as the player lives: the player clears it as it goes.
+struct StreamSoundPlayer::Relay {
+    std::mutex mutex;
+    StreamSoundPlayer *player = nullptr;
+
+    void post(const std::weak_ptr<Playback> &playback, bool failed)
+    {
+        std::lock_guard lock(mutex);
+        if (!player)
+            return;
+        // Posted under the lock: the player cannot go in between, and an
+        // event posted to it goes with it.
+        QMetaObject::invokeMethod(
+            player,
+            [target = player, playback, failed] {
+                if (const auto ending = playback.lock())
+                    target->ended(ending, failed);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 StreamSoundPlayer::StreamSoundPlayer()
     : m_bell(std::make_shared<CanberraBell>())
-{}
+    , m_relay(std::make_shared<Relay>())
+{
+    m_relay->player = this;
+}
 
 StreamSoundPlayer::~StreamSoundPlayer()
 {
+    {
+        std::lock_guard lock(m_relay->mutex);
+        m_relay->player = nullptr;
+    }
     endFile();
     if (m_output)
         m_output->quit(QuitWaitMs);
@@ -67,7 +101,7 @@ void StreamSoundPlayer::play(const QString &path)
         return;
     }
     endFile();
-    m_playing = std::make_shared<Playback>(QFile::encodeName(path));
+    m_playing = newPlayback(path);
     start(m_playing);
 }
 
@@ -78,7 +112,7 @@ void StreamSoundPlayer::prepare(const QString &path)
     if (m_prepared && path == m_preparedPath)
         return;
     endFile();
-    m_prepared = std::make_shared<Playback>(QFile::encodeName(path));
+    m_prepared = newPlayback(path);
     m_preparedPath = path;
     m_prepared->hold();
     start(m_prepared);
@@ -92,6 +126,25 @@ void StreamSoundPlayer::dropPrepared()
     m_prepared.reset();
     if (!m_playing && m_output)
         m_output->play(nullptr);
+}
+
+std::shared_ptr<Playback> StreamSoundPlayer::newPlayback(const QString &path)
+{
+    auto playback = std::make_shared<Playback>(QFile::encodeName(path));
+    playback->setOnEnd([relay = m_relay, weak = std::weak_ptr<Playback>(playback)](bool failed) {
+        relay->post(weak, failed);
+    });
+    return playback;
+}
+
+// A playback's end, on the player's thread. One that another play or a stop
+// ended meanwhile is over already; a prepared one that has not been played
+// is told nobody.
+void StreamSoundPlayer::ended(const std::shared_ptr<Playback> &playback, bool failed)
+{
+    if (playback != m_playing || playback->isCancelled())
+        return;
+    emit fileEnded(failed ? FileEnd::Failed : FileEnd::Played);
 }
 
 void StreamSoundPlayer::start(const std::shared_ptr<Playback> &playback)

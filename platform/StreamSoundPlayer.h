@@ -19,8 +19,11 @@ class PulseOutput;
 // thread of its own, so an open that hangs (a network mount) holds up no
 // later play or stop; the output's thread sleeps while nothing plays. A
 // prepared file waits on the server, its stream paused and full: its play
-// only releases it, with no open, thread or allocation on the way.
+// only releases it, with no open, thread or allocation on the way. The end
+// of a file, reported on the thread that saw it, is handed to the player's
+// own thread and told there as fileEnded().
 class StreamSoundPlayer final : public SoundPlayer {
+    Q_OBJECT
 public:
     StreamSoundPlayer();
     ~StreamSoundPlayer() override;
@@ -31,7 +34,11 @@ public:
     void prepare(const QString &path) override;
     void dropPrepared() override;
 
+    struct Relay;
+
 private:
+    std::shared_ptr<Playback> newPlayback(const QString &path);
+    void ended(const std::shared_ptr<Playback> &playback, bool failed);
     void endFile();
     void start(const std::shared_ptr<Playback> &playback);
 
@@ -41,4 +48,5 @@ private:
     // Held, ready for a play of m_preparedPath.
     std::shared_ptr<Playback> m_prepared;
     QString m_preparedPath;
+    std::shared_ptr<Relay> m_relay;
 };

@@ -71,34 +71,36 @@ void setMotifHints(QWidget *window)
     xcb_flush(connection);
 }
 
-// Sets the hints as soon as the window has its native window, before it is
-// mapped. Asking for the native window early with winId() would mark the
+// Whether the hints are for |window|: one of the programs' own windows,
+// which say what their title bars hold (Qt::CustomizeWindowHint); the
+// toolkit's own dialogs and menus keep what the toolkit gives them.
+bool ownTitleBar(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    return window->isWindow() && (type == Qt::Window || type == Qt::Dialog)
+           && window->windowFlags().testFlag(Qt::CustomizeWindowHint);
+}
+
+// Sets the hints of every window as soon as it has its native window, before
+// it is mapped, and again whenever the toolkit makes it anew (a change of
+// flags). Asking for the native window early with winId() would mark the
 // window as native, and Qt then makes every child of its owner native too,
 // and every later one: the clock's menu bar and client area became windows
 // of their own, over the lamps the X server draws.
 class HintsWhenCreated : public QObject {
 public:
-    explicit HintsWhenCreated(QWidget *window)
-        : QObject(window)
-        , m_window(window)
-    {
-        window->installEventFilter(this);
-    }
+    using QObject::QObject;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::WinIdChange
-            && m_window->internalWinId()) {
-            setMotifHints(m_window);
-            m_window->removeEventFilter(this);
-            deleteLater();
+        if (event->type() == QEvent::WinIdChange && watched->isWidgetType()) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (window->internalWinId() && ownTitleBar(window))
+                setMotifHints(window);
         }
         return false;
     }
-
-private:
-    QWidget *m_window;
 };
 
 #endif
@@ -107,17 +109,14 @@ private:
 
 namespace WindowButtons {
 
-void requestFromFlags(QWidget *window)
+void followEveryWindow()
 {
 #if defined(Q_OS_LINUX) && QT_CONFIG(xcb)
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    static bool following = false;
+    if (following || !qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
-    if (window->internalWinId())
-        setMotifHints(window);
-    else
-        new HintsWhenCreated(window);
-#else
-    Q_UNUSED(window);
+    following = true;
+    qGuiApp->installEventFilter(new HintsWhenCreated(qGuiApp));
 #endif
 }
 

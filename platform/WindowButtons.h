@@ -1,7 +1,5 @@
 #pragma once
 
-class QWidget;
-
 // The buttons of a window's title bar, asked of the window manager in the
 // form window managers honour. Qt withholds only the functions a window's
 // flags leave out; many window managers draw their buttons from the
@@ -13,8 +11,10 @@ class QWidget;
 // (openbox among them); the windows handle both as their users expect.
 namespace WindowButtons {
 
-// Applies the window's flags as above. Creates the native window when it
-// does not exist yet; does nothing on a platform without such hints.
-void requestFromFlags(QWidget *window);
+// From now on, every window of the programs' own (one whose flags say what
+// its title bar holds: Qt::CustomizeWindowHint) asks for its buttons as
+// above, as its native window is made. Called once, with the application
+// object; does nothing a second time, nor on a platform without such hints.
+void followEveryWindow();
 
 } // namespace WindowButtons

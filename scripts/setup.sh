@@ -35,6 +35,7 @@ if [ "$what" = test ]; then
     # look at them
     xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland tint2 strace
     pulseaudio pulseaudio-utils sox libfaketime
+    python3-fuse # a mount whose files never answer
     locales-all # locales with digits of their own, for the time texts
     # install, package and measure
     desktop-file-utils appstream dpkg-dev fakeroot file x11-apps valgrind lintian

@@ -75,8 +75,8 @@ private slots:
         int emblemStep = 0;
         VersionForm about(emblemStep);
         about.show();
-        QVERIFY(about.LEDMIGT->isActive());
-        watch(about.LEDMIGT, QStringLiteral("emblem"));
+        QVERIFY(findByName<QTimer>(&about, "LEDMIGT")->isActive());
+        watch(findByName<QTimer>(&about, "LEDMIGT"), QStringLiteral("emblem"));
 
         // The yardstick: a bare precise timer beside each interval watched.
         std::vector<std::unique_ptr<QTimer>> bare;

@@ -1,5 +1,7 @@
 #include "assets/Images.h"
 #include "dialogs/VersionForm.h"
+#include "tests/support/FindByName.h"
+#include "tests/support/VersionFormTestAccess.h"
 
 #include <QLabel>
 #include <QTest>
@@ -64,14 +66,14 @@ void EmblemPixelsTest::crispAtEveryScale()
     int emblemStep = 0;
     emblemStep = frame;
     VersionForm form(emblemStep);
-    form.LEDMIGTTimer();
-    QVERIFY(form.LEDIMG[frame]->isVisibleTo(&form));
+    VersionFormTestAccess{form}.LEDMIGTTimer();
+    QVERIFY(emblemImage(form, frame)->isVisibleTo(&form));
     QCOMPARE(form.devicePixelRatioF(), scale);
 
     const QImage box = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
     // The control's screen pixels: 16, 40, 41 x 41 at 1x. At 1.5x its far
     // edge falls in the middle of a pixel, which is left out.
-    const QRect logical = form.LEDIMG[frame]->geometry();
+    const QRect logical = emblemImage(form, frame)->geometry();
     const QRect pixels(QPoint(qCeil(logical.left() * scale), qCeil(logical.top() * scale)),
                        QPoint(qFloor((logical.right() + 1) * scale) - 1,
                               qFloor((logical.bottom() + 1) * scale) - 1));

@@ -1,5 +1,6 @@
 #include "dialogs/SetLedSpd.h"
 #include "clock/PendulumSwing.h"
+#include "tests/support/FindByName.h"
 #include "tests/support/TempStore.h"
 
 #include <QLabel>
@@ -28,11 +29,13 @@ class SetLedSpdTest : public QObject {
 
         bool buttonsEnabled() const
         {
-            return dialog->cmdRen->isEnabled() && dialog->cmdOK->isEnabled();
+            return findByName<QPushButton>(dialog, "cmdRen")->isEnabled()
+                   && findByName<QPushButton>(dialog, "cmdOK")->isEnabled();
         }
         bool buttonsDisabled() const
         {
-            return !dialog->cmdRen->isEnabled() && !dialog->cmdOK->isEnabled();
+            return !findByName<QPushButton>(dialog, "cmdRen")->isEnabled()
+                   && !findByName<QPushButton>(dialog, "cmdOK")->isEnabled();
         }
         // Whether the dialog was closed and, as the clock opens it, deleted.
         bool closed()
@@ -100,10 +103,10 @@ void SetLedSpdTest::opening()
     QFETCH(int, movesToEnable);
 
     Fixture f(interval);
-    QCOMPARE(f.dialog->LedSpdScroll->value(), slider);
-    QCOMPARE(f.dialog->LedSpdLbl->text(), label);
+    QCOMPARE(findByName<QScrollBar>(f.dialog, "LedSpdScroll")->value(), slider);
+    QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(), label);
     QVERIFY(f.buttonsDisabled());
-    QVERIFY(f.dialog->cmdDef->isEnabled());
+    QVERIFY(findByName<QPushButton>(f.dialog, "cmdDef")->isEnabled());
     // Opening neither changes the pendulum nor writes anything.
     QCOMPARE(f.pendulum.interval(), interval);
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("<absent>"));
@@ -111,11 +114,12 @@ void SetLedSpdTest::opening()
 
     for (int move = 1; move <= movesToEnable; ++move) {
         QVERIFY(f.buttonsDisabled());
-        QScrollBar *scroll = f.dialog->LedSpdScroll;
+        QScrollBar *scroll = findByName<QScrollBar>(f.dialog, "LedSpdScroll");
         scroll->triggerAction(scroll->value() < scroll->maximum()
                                   ? QAbstractSlider::SliderSingleStepAdd
                                   : QAbstractSlider::SliderSingleStepSub);
-        QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(f.dialog->LedSpdScroll->value()));
+        QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(),
+                 QString::number(findByName<QScrollBar>(f.dialog, "LedSpdScroll")->value()));
     }
     QVERIFY(f.buttonsEnabled());
 }
@@ -138,11 +142,11 @@ void SetLedSpdTest::defaultButton()
     QFETCH(bool, enabled);
 
     Fixture f(interval);
-    f.dialog->cmdDef->click();
-    QCOMPARE(f.dialog->LedSpdScroll->value(), 83);
-    QCOMPARE(f.dialog->LedSpdLbl->text(), QStringLiteral("83"));
-    QCOMPARE(f.dialog->cmdRen->isEnabled(), enabled);
-    QCOMPARE(f.dialog->cmdOK->isEnabled(), enabled);
+    findByName<QPushButton>(f.dialog, "cmdDef")->click();
+    QCOMPARE(findByName<QScrollBar>(f.dialog, "LedSpdScroll")->value(), 83);
+    QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(), QStringLiteral("83"));
+    QCOMPARE(findByName<QPushButton>(f.dialog, "cmdRen")->isEnabled(), enabled);
+    QCOMPARE(findByName<QPushButton>(f.dialog, "cmdOK")->isEnabled(), enabled);
     // The default button only moves the slider.
     QCOMPARE(f.pendulum.interval(), interval);
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("<absent>"));
@@ -152,8 +156,8 @@ void SetLedSpdTest::defaultThenOk()
 {
     Fixture f(500);
     f.temp.put("Zantor", {{"KivInterval", "500"}, {"KivEnabled", "1"}});
-    f.dialog->cmdDef->click();
-    f.dialog->cmdOK->click();
+    findByName<QPushButton>(f.dialog, "cmdDef")->click();
+    findByName<QPushButton>(f.dialog, "cmdOK")->click();
 
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("83"));
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("0"));
@@ -165,9 +169,9 @@ void SetLedSpdTest::defaultThenOk()
 void SetLedSpdTest::applyThenCancel()
 {
     Fixture f(83);
-    f.dialog->LedSpdScroll->setValue(500);
+    findByName<QScrollBar>(f.dialog, "LedSpdScroll")->setValue(500);
     QVERIFY(f.buttonsEnabled());
-    f.dialog->cmdRen->click();
+    findByName<QPushButton>(f.dialog, "cmdRen")->click();
 
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("500"));
     QCOMPARE(f.temp.get("Zantor", "KivEnabled"), QStringLiteral("1"));
@@ -177,8 +181,8 @@ void SetLedSpdTest::applyThenCancel()
     QVERIFY(f.buttonsEnabled());
 
     // Moved on without applying, then cancelled: 500 stays.
-    f.dialog->LedSpdScroll->setValue(700);
-    f.dialog->cmdCancel->click();
+    findByName<QScrollBar>(f.dialog, "LedSpdScroll")->setValue(700);
+    findByName<QPushButton>(f.dialog, "cmdCancel")->click();
     QVERIFY(f.closed());
     QCOMPARE(f.pendulum.interval(), 500);
     QCOMPARE(f.temp.get("Zantor", "KivInterval"), QStringLiteral("500"));
@@ -208,21 +212,21 @@ void SetLedSpdTest::drag()
     QFETCH(bool, enabledAfter);
 
     Fixture f(interval);
-    QScrollBar *scroll = f.dialog->LedSpdScroll;
+    QScrollBar *scroll = findByName<QScrollBar>(f.dialog, "LedSpdScroll");
     scroll->setSliderDown(true);
     for (const int place : thumb) {
         scroll->setSliderPosition(place);
         // The label follows the thumb; nothing else happens while it is held.
-        QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(place));
+        QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(), QString::number(place));
         QCOMPARE(scroll->value(), interval);
         QVERIFY(f.buttonsDisabled());
     }
     scroll->setSliderDown(false);
 
     QCOMPARE(scroll->value(), thumb.last());
-    QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(thumb.last()));
-    QCOMPARE(f.dialog->cmdRen->isEnabled(), enabledAfter);
-    QCOMPARE(f.dialog->cmdOK->isEnabled(), enabledAfter);
+    QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(), QString::number(thumb.last()));
+    QCOMPARE(findByName<QPushButton>(f.dialog, "cmdRen")->isEnabled(), enabledAfter);
+    QCOMPARE(findByName<QPushButton>(f.dialog, "cmdOK")->isEnabled(), enabledAfter);
     QCOMPARE(f.pendulum.interval(), interval);
     // Armed, the next change enables both buttons; not armed, it only arms.
     if (!enabledAfter) {
@@ -235,7 +239,7 @@ void SetLedSpdTest::mouseDrag()
 {
     // The same through the mouse: press on the thumb, move, release.
     Fixture f(83);
-    QScrollBar *scroll = f.dialog->LedSpdScroll;
+    QScrollBar *scroll = findByName<QScrollBar>(f.dialog, "LedSpdScroll");
     QStyleOptionSlider option;
     option.initFrom(scroll);
     option.orientation = Qt::Horizontal;
@@ -259,14 +263,15 @@ void SetLedSpdTest::mouseDrag()
                          scroll->mapToGlobal(QPointF(from + QPoint(dx, 0))), Qt::LeftButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(scroll, &move);
-        QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(scroll->sliderPosition()));
+        QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(),
+                 QString::number(scroll->sliderPosition()));
         QVERIFY(scroll->sliderPosition() > 83);
         QVERIFY(f.buttonsDisabled());
     }
     const int released = scroll->sliderPosition();
     QTest::mouseRelease(scroll, Qt::LeftButton, {}, from + QPoint(60, 0));
     QCOMPARE(scroll->value(), released);
-    QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(released));
+    QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(), QString::number(released));
     QVERIFY(f.buttonsEnabled());
 }
 
@@ -292,9 +297,9 @@ void SetLedSpdTest::keys()
     QFETCH(int, expected);
 
     Fixture f(500);
-    QTest::keyClick(f.dialog->LedSpdScroll, Qt::Key(key));
-    QCOMPARE(f.dialog->LedSpdScroll->value(), expected);
-    QCOMPARE(f.dialog->LedSpdLbl->text(), QString::number(expected));
+    QTest::keyClick(findByName<QScrollBar>(f.dialog, "LedSpdScroll"), Qt::Key(key));
+    QCOMPARE(findByName<QScrollBar>(f.dialog, "LedSpdScroll")->value(), expected);
+    QCOMPARE(findByName<QLabel>(f.dialog, "LedSpdLbl")->text(), QString::number(expected));
     QVERIFY(f.buttonsEnabled());
 }
 
@@ -318,10 +323,10 @@ void SetLedSpdTest::focusAndTabOrder()
     Fixture f(83);
     f.dialog->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.dialog));
-    QCOMPARE(QApplication::focusWidget(), f.dialog->LedSpdScroll);
+    QCOMPARE(QApplication::focusWidget(), findByName<QScrollBar>(f.dialog, "LedSpdScroll"));
     if (enabled) {
-        QTest::keyClick(f.dialog->LedSpdScroll, Qt::Key_Right);
-        QCOMPARE(f.dialog->LedSpdScroll->value(), 84);
+        QTest::keyClick(findByName<QScrollBar>(f.dialog, "LedSpdScroll"), Qt::Key_Right);
+        QCOMPARE(findByName<QScrollBar>(f.dialog, "LedSpdScroll")->value(), 84);
         QVERIFY(f.buttonsEnabled());
     }
     for (const QString &next : order) {
@@ -345,10 +350,10 @@ void SetLedSpdTest::sliderShowsFocus()
     const std::unique_ptr<QStyle> look(QStyleFactory::create(style));
     QVERIFY(look);
     Fixture f(83);
-    f.dialog->LedSpdScroll->setStyle(look.get());
+    findByName<QScrollBar>(f.dialog, "LedSpdScroll")->setStyle(look.get());
     f.dialog->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.dialog));
-    QScrollBar *slider = f.dialog->LedSpdScroll;
+    QScrollBar *slider = findByName<QScrollBar>(f.dialog, "LedSpdScroll");
     QCOMPARE(QApplication::focusWidget(), slider);
     const QImage atOpening = slider->grab().toImage();
 
@@ -392,7 +397,7 @@ void SetLedSpdTest::enterAndEsc()
     QFETCH(bool, closed);
 
     Fixture f(83);
-    f.dialog->LedSpdScroll->setValue(500);
+    findByName<QScrollBar>(f.dialog, "LedSpdScroll")->setValue(500);
     f.dialog->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.dialog));
     auto *target = f.dialog->findChild<QWidget *>(focus);
@@ -424,32 +429,36 @@ void SetLedSpdTest::window()
         return QRect(l / 15, t / 15, w / 15, h / 15);
     };
     QCOMPARE(d->size(), QSize(3375 / 15, 1575 / 15));
-    QCOMPARE(d->LedSpdLbl->geometry(), px(120, 120, 855, 375));
-    QCOMPARE(d->cmdDef->geometry(), px(1680, 120, 1575, 375));
-    QCOMPARE(d->LedSpdScroll->geometry(), px(120, 600, 3135, 375));
-    QCOMPARE(d->cmdOK->geometry(), px(120, 1080, 975, 375));
-    QCOMPARE(d->cmdCancel->geometry(), px(1200, 1080, 975, 375));
-    QCOMPARE(d->cmdRen->geometry(), px(2280, 1080, 975, 375));
+    QCOMPARE(findByName<QLabel>(d, "LedSpdLbl")->geometry(), px(120, 120, 855, 375));
+    QCOMPARE(findByName<QPushButton>(d, "cmdDef")->geometry(), px(1680, 120, 1575, 375));
+    QCOMPARE(findByName<QScrollBar>(d, "LedSpdScroll")->geometry(), px(120, 600, 3135, 375));
+    QCOMPARE(findByName<QPushButton>(d, "cmdOK")->geometry(), px(120, 1080, 975, 375));
+    QCOMPARE(findByName<QPushButton>(d, "cmdCancel")->geometry(), px(1200, 1080, 975, 375));
+    QCOMPARE(findByName<QPushButton>(d, "cmdRen")->geometry(), px(2280, 1080, 975, 375));
 
-    QCOMPARE(d->cmdDef->text(), QStringLiteral("デフォルト"));
-    QCOMPARE(d->cmdOK->text(), QStringLiteral("設定"));
-    QCOMPARE(d->cmdCancel->text(), QStringLiteral("キャンセル"));
-    QCOMPARE(d->cmdRen->text(), QStringLiteral("更新"));
-    QCOMPARE(d->cmdDef->toolTip(), QStringLiteral("速度を初期値に設定します。"));
-    QCOMPARE(d->cmdOK->toolTip(),
+    QCOMPARE(findByName<QPushButton>(d, "cmdDef")->text(), QStringLiteral("デフォルト"));
+    QCOMPARE(findByName<QPushButton>(d, "cmdOK")->text(), QStringLiteral("設定"));
+    QCOMPARE(findByName<QPushButton>(d, "cmdCancel")->text(), QStringLiteral("キャンセル"));
+    QCOMPARE(findByName<QPushButton>(d, "cmdRen")->text(), QStringLiteral("更新"));
+    QCOMPARE(findByName<QPushButton>(d, "cmdDef")->toolTip(),
+             QStringLiteral("速度を初期値に設定します。"));
+    QCOMPARE(findByName<QPushButton>(d, "cmdOK")->toolTip(),
              QStringLiteral("上の数字で速度を設定しこのウィンドウを閉じます。"));
-    QCOMPARE(d->cmdCancel->toolTip(), QStringLiteral("このウィンドウを閉じます。"));
-    QCOMPARE(d->cmdRen->toolTip(), QStringLiteral("上の数字で速度を設定します。"));
+    QCOMPARE(findByName<QPushButton>(d, "cmdCancel")->toolTip(),
+             QStringLiteral("このウィンドウを閉じます。"));
+    QCOMPARE(findByName<QPushButton>(d, "cmdRen")->toolTip(),
+             QStringLiteral("上の数字で速度を設定します。"));
 
-    QCOMPARE(d->LedSpdScroll->minimum(), 20);
-    QCOMPARE(d->LedSpdScroll->maximum(), 1000);
-    QCOMPARE(d->LedSpdScroll->pageStep(), 100);
-    QCOMPARE(d->LedSpdScroll->singleStep(), 1);
-    QVERIFY(d->LedSpdLbl->alignment().testFlag(Qt::AlignRight));
-    QCOMPARE(d->LedSpdLbl->font().pointSizeF(), 15.75);
+    QCOMPARE(findByName<QScrollBar>(d, "LedSpdScroll")->minimum(), 20);
+    QCOMPARE(findByName<QScrollBar>(d, "LedSpdScroll")->maximum(), 1000);
+    QCOMPARE(findByName<QScrollBar>(d, "LedSpdScroll")->pageStep(), 100);
+    QCOMPARE(findByName<QScrollBar>(d, "LedSpdScroll")->singleStep(), 1);
+    QVERIFY(findByName<QLabel>(d, "LedSpdLbl")->alignment().testFlag(Qt::AlignRight));
+    QCOMPARE(findByName<QLabel>(d, "LedSpdLbl")->font().pointSizeF(), 15.75);
     // The widest value fits the label in the face it is shown in.
-    QVERIFY(QFontMetrics(d->LedSpdLbl->font()).horizontalAdvance(QStringLiteral("1000"))
-            <= d->LedSpdLbl->contentsRect().width());
+    QVERIFY(QFontMetrics(findByName<QLabel>(d, "LedSpdLbl")->font())
+                .horizontalAdvance(QStringLiteral("1000"))
+            <= findByName<QLabel>(d, "LedSpdLbl")->contentsRect().width());
 }
 
 void SetLedSpdTest::valueStaysInsideItsBox_data()
@@ -466,7 +475,7 @@ void SetLedSpdTest::valueStaysInsideItsBox()
     // every side, in the face they are shown in.
     QFETCH(int, value);
     Fixture f(83);
-    QLabel *label = f.dialog->LedSpdLbl;
+    QLabel *label = findByName<QLabel>(f.dialog, "LedSpdLbl");
     label->setText(QString::number(value));
     const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect inside = label->contentsRect();

@@ -30,23 +30,23 @@ void SpeedDialogFromClockTest::openApplyReopen()
     QVERIFY(first);
     QVERIFY(first->isVisible());
     QVERIFY(!first->parentWidget());
-    QCOMPARE(first->LedSpdScroll->value(), 200);
-    QCOMPARE(first->LedSpdLbl->text(), QStringLiteral("200"));
+    QCOMPARE(findByName<QScrollBar>(first, "LedSpdScroll")->value(), 200);
+    QCOMPARE(findByName<QLabel>(first, "LedSpdLbl")->text(), QStringLiteral("200"));
 
     // Chosen again while open: the same dialog, not a second one.
-    first->LedSpdScroll->setValue(500);
+    findByName<QScrollBar>(first, "LedSpdScroll")->setValue(500);
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     QCOMPARE(findWindow<SetLedSpd>("SetLedSpd"), first.data());
     int open = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         open += qobject_cast<SetLedSpd *>(w) != nullptr;
     QCOMPARE(open, 1);
-    QCOMPARE(first->LedSpdScroll->value(), 500);
+    QCOMPARE(findByName<QScrollBar>(first, "LedSpdScroll")->value(), 500);
 
-    first->cmdRen->click();
+    findByName<QPushButton>(first, "cmdRen")->click();
     QCOMPARE(findByName<QTimer>(&clock, "PendulumTimer")->interval(), 500);
     QVERIFY(findByName<QTimer>(&clock, "PendulumTimer")->isActive());
-    first->cmdCancel->click();
+    findByName<QPushButton>(first, "cmdCancel")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
     QVERIFY(!findWindow<SetLedSpd>("SetLedSpd"));
@@ -55,14 +55,15 @@ void SpeedDialogFromClockTest::openApplyReopen()
     findByName<QAction>(&clock, "mnuLedSpdSet")->trigger();
     SetLedSpd *second = findWindow<SetLedSpd>("SetLedSpd");
     QVERIFY(second);
-    QCOMPARE(second->LedSpdScroll->value(), 500);
-    QCOMPARE(second->LedSpdLbl->text(), QStringLiteral("500"));
-    QVERIFY(!second->cmdRen->isEnabled());
-    QVERIFY(!second->cmdOK->isEnabled());
+    QCOMPARE(findByName<QScrollBar>(second, "LedSpdScroll")->value(), 500);
+    QCOMPARE(findByName<QLabel>(second, "LedSpdLbl")->text(), QStringLiteral("500"));
+    QVERIFY(!findByName<QPushButton>(second, "cmdRen")->isEnabled());
+    QVERIFY(!findByName<QPushButton>(second, "cmdOK")->isEnabled());
     // Loading moved the slider, so the first change enables both buttons.
-    second->LedSpdScroll->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    QVERIFY(second->cmdRen->isEnabled());
-    QVERIFY(second->cmdOK->isEnabled());
+    findByName<QScrollBar>(second, "LedSpdScroll")
+        ->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QVERIFY(findByName<QPushButton>(second, "cmdRen")->isEnabled());
+    QVERIFY(findByName<QPushButton>(second, "cmdOK")->isEnabled());
 
     // Closing the clock closes the dialog too.
     clock.close();

@@ -1,6 +1,8 @@
 #include "dialogs/VersionForm.h"
 #include "assets/Images.h"
 #include "layout/JapaneseFont.h"
+#include "tests/support/FindByName.h"
+#include "tests/support/VersionFormTestAccess.h"
 #include "version/Version.h"
 
 #include <QLabel>
@@ -17,8 +19,8 @@ class VersionFormTest : public QObject {
     static QString shown(const VersionForm &form)
     {
         QStringList frames;
-        for (int n = 0; n < int(form.LEDIMG.size()); ++n) {
-            if (form.LEDIMG[n]->isVisible())
+        for (int n = 0; n < EmblemImages; ++n) {
+            if (emblemImage(form, n)->isVisible())
                 frames << QString::number(n);
         }
         return frames.join(u',');
@@ -46,7 +48,7 @@ void VersionFormTest::swing()
     const QStringList cycle{"0",  "1", "2", "3", "4", "5", "6", "7", "8", "9",
                             "10", "9", "8", "7", "6", "5", "4", "3", "2", "1"};
     for (int tick = 0; tick < 2 * cycle.size() + 1; ++tick) {
-        form.LEDMIGTTimer();
+        VersionFormTestAccess{form}.LEDMIGTTimer();
         QCOMPARE(shown(form), cycle[tick % cycle.size()]);
         QCOMPARE(emblemStep, (tick + 1) % 20);
     }
@@ -89,9 +91,9 @@ void VersionFormTest::firstTick()
     emblemStep = step;
     VersionForm form(emblemStep);
     form.show();
-    form.LEDMIGTTimer();
+    VersionFormTestAccess{form}.LEDMIGTTimer();
     QCOMPARE(shown(form), first);
-    form.LEDMIGTTimer();
+    VersionFormTestAccess{form}.LEDMIGTTimer();
     QCOMPARE(shown(form), second);
     QCOMPARE(emblemStep, stepAfter);
 }
@@ -103,18 +105,18 @@ void VersionFormTest::reopenContinues()
         VersionForm form(emblemStep);
         form.show();
         for (int tick = 0; tick < 7; ++tick)
-            form.LEDMIGTTimer();
+            VersionFormTestAccess{form}.LEDMIGTTimer();
         QCOMPARE(shown(form), QStringLiteral("6"));
-        form.Command1->click();
+        findByName<QPushButton>(&form, "Command1")->click();
     }
     QCOMPARE(emblemStep, 7);
 
     VersionForm again(emblemStep);
     again.show();
     QCOMPARE(shown(again), QString());
-    again.LEDMIGTTimer();
+    VersionFormTestAccess{again}.LEDMIGTTimer();
     QCOMPARE(shown(again), QStringLiteral("7"));
-    again.LEDMIGTTimer();
+    VersionFormTestAccess{again}.LEDMIGTTimer();
     QCOMPARE(shown(again), QStringLiteral("8"));
 }
 
@@ -131,15 +133,15 @@ void VersionFormTest::timerAndClosing()
 
     int emblemStep = 0;
     VersionForm form(emblemStep);
-    QCOMPARE(form.LEDMIGT->interval(), 100);
-    QVERIFY(!form.LEDMIGT->isActive());
+    QCOMPARE(findByName<QTimer>(&form, "LEDMIGT")->interval(), 100);
+    QVERIFY(!findByName<QTimer>(&form, "LEDMIGT")->isActive());
 
     // Shown modal as the clock does; closed from inside the running dialog.
     bool wasRunning = false;
     QTimer::singleShot(0, &form, [&] {
-        wasRunning = form.LEDMIGT->isActive() && form.isModal();
+        wasRunning = findByName<QTimer>(&form, "LEDMIGT")->isActive() && form.isModal();
         if (byButton)
-            form.Command1->click();
+            findByName<QPushButton>(&form, "Command1")->click();
         else
             form.close();
     });
@@ -151,7 +153,7 @@ void VersionFormTest::timerAndClosing()
     QVERIFY(watchdog.isActive()); // ended by the close, not by the watchdog
     QVERIFY(wasRunning);
     QVERIFY(!form.isVisible());
-    QVERIFY(!form.LEDMIGT->isActive());
+    QVERIFY(!findByName<QTimer>(&form, "LEDMIGT")->isActive());
 }
 
 void VersionFormTest::face()
@@ -172,21 +174,25 @@ void VersionFormTest::face()
     QCOMPARE(form.windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_RGB32),
              Images::icon().toImage().convertToFormat(QImage::Format_RGB32));
 
-    QCOMPARE(form.Label1->text(), QStringLiteral("Ｖｅｌｍｏｒａ"));
-    QCOMPARE(form.Label2->text(), QStringLiteral("Version ") + QLatin1StringView(Velmora::Version));
-    QCOMPARE(form.Label3->text(), QStringLiteral("for Windows 95/NT"));
-    QCOMPARE(form.Label1->font().pointSizeF(), 18.0);
-    QCOMPARE(form.Label2->font().pointSizeF(), 14.25);
-    QCOMPARE(form.Label3->font().pointSizeF(), 12.0);
-    for (QLabel *l : {form.Label4, form.Label5, form.Label8})
+    QCOMPARE(findByName<QLabel>(&form, "Label1")->text(), QStringLiteral("Ｖｅｌｍｏｒａ"));
+    QCOMPARE(findByName<QLabel>(&form, "Label2")->text(),
+             QStringLiteral("Version ") + QLatin1StringView(Velmora::Version));
+    QCOMPARE(findByName<QLabel>(&form, "Label3")->text(), QStringLiteral("for Windows 95/NT"));
+    QCOMPARE(findByName<QLabel>(&form, "Label1")->font().pointSizeF(), 18.0);
+    QCOMPARE(findByName<QLabel>(&form, "Label2")->font().pointSizeF(), 14.25);
+    QCOMPARE(findByName<QLabel>(&form, "Label3")->font().pointSizeF(), 12.0);
+    for (QLabel *l : {findByName<QLabel>(&form, "Label4"), findByName<QLabel>(&form, "Label5"),
+                      findByName<QLabel>(&form, "Label8")})
         QCOMPARE(l->font().pointSizeF(), 9.75);
-    QCOMPARE(form.Command1->text(), QStringLiteral("閉じる"));
-    QCOMPARE(form.Command1->toolTip(), QStringLiteral("このウィンドウを閉じます。"));
-    QCOMPARE(form.Command1->geometry(), QRect(120 / 15, 2880 / 15, 3375 / 15, 375 / 15));
+    QCOMPARE(findByName<QPushButton>(&form, "Command1")->text(), QStringLiteral("閉じる"));
+    QCOMPARE(findByName<QPushButton>(&form, "Command1")->toolTip(),
+             QStringLiteral("このウィンドウを閉じます。"));
+    QCOMPARE(findByName<QPushButton>(&form, "Command1")->geometry(),
+             QRect(120 / 15, 2880 / 15, 3375 / 15, 375 / 15));
 
     // The eleven frames in one place, each its own picture, shown at 41 x 41.
     for (int n = 0; n < 11; ++n) {
-        const QLabel *image = form.LEDIMG[n];
+        const QLabel *image = emblemImage(form, n);
         QCOMPARE(image->geometry(), QRect(16, 40, 41, 41));
         QVERIFY(image->isHidden());
         QCOMPARE(image->pixmap().toImage().convertToFormat(QImage::Format_RGB32),

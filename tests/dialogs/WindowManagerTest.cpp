@@ -4,6 +4,7 @@
 #include "dialogs/SetLedSpd.h"
 #include "dialogs/SetTimeSignal.h"
 #include "dialogs/VersionForm.h"
+#include "platform/WindowButtons.h"
 #include "tools/delete/Main.h"
 
 #include <QProcess>
@@ -91,6 +92,8 @@ class WindowManagerTest : public QObject {
 private slots:
     void initTestCase()
     {
+        // As each program's start-up does.
+        WindowButtons::followEveryWindow();
         m_clock.load();
         QVERIFY(QTest::qWaitForWindowExposed(m_clock.form.get()));
     }
@@ -160,7 +163,7 @@ private slots:
         SetTimeSignal dialog(m_clock.temp.store, m_clock.sound, m_clock.form.get());
         dialog.open();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.cmdWaveTest->click();
+        findByName<QPushButton>(&dialog, "cmdWaveTest")->click();
         m_clock.sound.calls.clear();
         const QString id = QString::number(dialog.winId());
         run(QStringLiteral("xdotool"),

@@ -117,6 +117,20 @@ for name in bogus missing folder; do
     played_default "$name"
 done
 
+# --- the end of a file, told to the caller -------------------------------------
+# A file that plays ends "played" once its samples are out, not before; one
+# that cannot be played ends "failed"; a file another play replaced tells
+# nothing, only the one that replaced it does.
+run ends "$work/pcm16.ref" "play:$work/pcm16.wav" ended:5000 "play:$work/bogus.wav" ended:5000 \
+    "play:$work/pcm16.wav" "play:$work/pcm8.wav" ended:5000
+mapfile -t ends < <(sed -n 's/^ended //p' "$work/ends.out")
+echo "ends: ${ends[*]}"
+[ "${#ends[@]}" -eq 3 ] || fail "ends: ${#ends[@]} ends told, not 3"
+[ "${ends[0]%% *}" = played ] || fail "ends: the tone ended '${ends[0]}', not played"
+check "${ends[0]#* } >= $tone" || fail "ends: the tone was told over after ${ends[0]#* } s, before its $tone s"
+[ "${ends[1]%% *}" = failed ] || fail "ends: the bogus file ended '${ends[1]}', not failed"
+[ "${ends[2]%% *}" = played ] || fail "ends: the file that replaced another ended '${ends[2]}'"
+
 # --- a FIFO, and an open that hangs ---------------------------------------------
 # The FIFO is not a file: the default sound at once. Right after it the beep
 # sounds and a stop ends a file: the default sound, the beep, a short tone.
@@ -176,7 +190,8 @@ echo "resident memory: $(rss long) KiB for two hours, $(rss pcm16) KiB for 0.4 s
 check "$(rss long) < $(rss pcm16) + 8192" || fail "long: the layer's memory grew with the file"
 
 # --- no sound server: ALSA's default device -------------------------------------
-PULSE_SERVER=unix:$work/nowhere "$driver" "play:$work/pcm16.wav" wait:800 >"$work/alsa.out"
+PULSE_SERVER=unix:$work/nowhere "$driver" "play:$work/pcm16.wav" ended:5000 >"$work/alsa.out"
 [ -s "$work/alsa.raw" ] || fail "alsa: nothing reached ALSA's default device"
-echo "alsa: $(stat -c %s "$work/alsa.raw") bytes"
+echo "alsa: $(stat -c %s "$work/alsa.raw") bytes, $(grep '^ended' "$work/alsa.out")"
+grep -q '^ended played' "$work/alsa.out" || fail "alsa: the file's end was not told as played"
 echo "PASS"

@@ -3,7 +3,9 @@
 //   sound-layer-driver REQUEST...
 //
 // Requests: "play:PATH", "stop", "beep", "prepare:PATH", "drop" (the
-// prepared sound), "wait:MS" (lets the sound run).
+// prepared sound), "wait:MS" (lets the sound run), "ended:MS" (waits at most
+// MS for the end of the file last played, and prints "ended played|failed
+// SECONDS" with the seconds since that play, or "ended none").
 // Prints the real time at which each request was made ("at REQUEST SECONDS",
 // for lining requests up with a recording), how long the slowest request
 // took to return, less the time this thread was ready to run while the
@@ -14,7 +16,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -40,11 +44,29 @@ int main(int argc, char **argv)
 {
     // The name the layer gives the sound server.
     QCoreApplication::setApplicationName(QStringLiteral("layer-driver"));
+    QCoreApplication app(argc, argv);
     qint64 slowest = 0;
     {
         const auto sound = createSoundPlayer();
+        QElapsedTimer sincePlay;
+        QString end = QStringLiteral("none");
+        QEventLoop waiting;
+        QObject::connect(sound.get(), &SoundPlayer::fileEnded, [&](SoundPlayer::FileEnd how) {
+            end = how == SoundPlayer::FileEnd::Played ? QStringLiteral("played %1")
+                                                      : QStringLiteral("failed %1");
+            end = end.arg(double(sincePlay.nsecsElapsed()) / 1e9, 0, 'f', 3);
+            waiting.quit();
+        });
         for (int i = 1; i < argc; ++i) {
             const QString request = QString::fromLocal8Bit(argv[i]);
+            if (request.startsWith(QLatin1String("ended:"))) {
+                if (end == QLatin1String("none")) {
+                    QTimer::singleShot(request.mid(6).toInt(), &waiting, &QEventLoop::quit);
+                    waiting.exec();
+                }
+                std::printf("ended %s\n", qPrintable(end));
+                continue;
+            }
             if (request.startsWith(QLatin1String("wait:"))) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(request.mid(5).toInt()));
                 continue;
@@ -54,11 +76,14 @@ int main(int argc, char **argv)
             QElapsedTimer timer;
             const qint64 before = readyTime();
             timer.start();
-            if (request.startsWith(QLatin1String("play:")))
+            if (request.startsWith(QLatin1String("play:"))) {
+                end = QStringLiteral("none");
+                sincePlay.start();
                 sound->play(request.mid(5));
-            else if (request == QLatin1String("stop"))
+            } else if (request == QLatin1String("stop")) {
+                end = QStringLiteral("none");
                 sound->stop();
-            else if (request == QLatin1String("beep"))
+            } else if (request == QLatin1String("beep"))
                 sound->beep();
             else if (request.startsWith(QLatin1String("prepare:")))
                 sound->prepare(request.mid(8));

@@ -33,25 +33,30 @@ class SetTimeSignalTest : public QObject {
         QString enabled() const
         {
             QString s;
-            if (dialog->cmdBeepTest->isEnabled())
+            if (findByName<QPushButton>(dialog.get(), "cmdBeepTest")->isEnabled())
                 s += u'B';
-            if (dialog->cmdWaveTest->isEnabled())
+            if (findByName<QPushButton>(dialog.get(), "cmdWaveTest")->isEnabled())
                 s += u'W';
-            if (dialog->cmdReferTo->isEnabled())
+            if (findByName<QPushButton>(dialog.get(), "cmdReferTo")->isEnabled())
                 s += u'R';
             return s;
         }
         QString selected() const
         {
-            if (dialog->OptTSigNo->isChecked())
+            if (findByName<QRadioButton>(dialog.get(), "OptTSigNo")->isChecked())
                 return QStringLiteral("no");
-            if (dialog->OptTSigBeep->isChecked())
+            if (findByName<QRadioButton>(dialog.get(), "OptTSigBeep")->isChecked())
                 return QStringLiteral("beep");
-            if (dialog->OptTSigWave->isChecked())
+            if (findByName<QRadioButton>(dialog.get(), "OptTSigWave")->isChecked())
                 return QStringLiteral("wave");
             return QStringLiteral("none");
         }
-        QColor boxColour() const { return dialog->txtWaveFile->palette().color(QPalette::Base); }
+        QColor boxColour() const
+        {
+            return findByName<QLineEdit>(dialog.get(), "txtWaveFile")
+                ->palette()
+                .color(QPalette::Base);
+        }
     };
 
 private slots:
@@ -92,18 +97,36 @@ void SetTimeSignalTest::layout()
         QString tip;
     };
     const QList<Expected> controls{
-        {d.txtWaveFile, "", {8, 80, 233, 18}, ""},
-        {d.OptTSigNo, "時報をならさない", {8, 8, 113, 17}, "時報をならさないようにします"},
-        {d.OptTSigBeep, "時報にビープ音をならす", {8, 32, 145, 17}, "ビープ音にて時報をならします"},
-        {d.OptTSigWave,
+        {findByName<QLineEdit>(&d, "txtWaveFile"), "", {8, 80, 233, 18}, ""},
+        {findByName<QRadioButton>(&d, "OptTSigNo"),
+         "時報をならさない",
+         {8, 8, 113, 17},
+         "時報をならさないようにします"},
+        {findByName<QRadioButton>(&d, "OptTSigBeep"),
+         "時報にビープ音をならす",
+         {8, 32, 145, 17},
+         "ビープ音にて時報をならします"},
+        {findByName<QRadioButton>(&d, "OptTSigWave"),
          "時報にWAVEファイルをならす",
          {8, 56, 177, 17},
          "WAVEファイルにて時報をならします"},
-        {d.cmdBeepTest, "テスト", {192, 32, 49, 17}, "ビープ音の再生テストをします"},
-        {d.cmdWaveTest, "テスト", {192, 56, 49, 17}, "WAVEの再生テストをします"},
-        {d.cmdReferTo, "参照", {192, 104, 49, 17}, ""},
-        {d.cmdOK, "OK", {8, 128, 113, 25}, "上記の設定を有効にしこのウインドウを閉じます"},
-        {d.cmdCancel, "キャンセル", {128, 128, 113, 25}, "設定をせずにこのウインドウを閉じます"},
+        {findByName<QPushButton>(&d, "cmdBeepTest"),
+         "テスト",
+         {192, 32, 49, 17},
+         "ビープ音の再生テストをします"},
+        {findByName<QPushButton>(&d, "cmdWaveTest"),
+         "テスト",
+         {192, 56, 49, 17},
+         "WAVEの再生テストをします"},
+        {findByName<QPushButton>(&d, "cmdReferTo"), "参照", {192, 104, 49, 17}, ""},
+        {findByName<QPushButton>(&d, "cmdOK"),
+         "OK",
+         {8, 128, 113, 25},
+         "上記の設定を有効にしこのウインドウを閉じます"},
+        {findByName<QPushButton>(&d, "cmdCancel"),
+         "キャンセル",
+         {128, 128, 113, 25},
+         "設定をせずにこのウインドウを閉じます"},
     };
     for (int i = 0; i < controls.size(); ++i) {
         const Expected &e = controls[i];
@@ -163,11 +186,12 @@ void SetTimeSignalTest::load()
     Open open({{"SoundMode", mode}, {"WaveFile", "/home/u/Sounds/chime.wav"}});
     QCOMPARE(open.selected(), selected);
     QCOMPARE(open.enabled(), enabled);
-    QCOMPARE(open.dialog->txtWaveFile->isReadOnly(), readOnly);
+    QCOMPARE(findByName<QLineEdit>(open.dialog.get(), "txtWaveFile")->isReadOnly(), readOnly);
     QCOMPARE(open.boxColour(), open.dialog->palette().color(colour));
-    QCOMPARE(open.dialog->txtWaveFile->toolTip(), tip);
+    QCOMPARE(findByName<QLineEdit>(open.dialog.get(), "txtWaveFile")->toolTip(), tip);
     // The stored path is shown whatever the mode.
-    QCOMPARE(open.dialog->txtWaveFile->text(), QStringLiteral("/home/u/Sounds/chime.wav"));
+    QCOMPARE(findByName<QLineEdit>(open.dialog.get(), "txtWaveFile")->text(),
+             QStringLiteral("/home/u/Sounds/chime.wav"));
     // Opening stops a sound that is playing, through the option's handler.
     QCOMPARE(open.sound.calls, QStringList(stops, QStringLiteral("stop")));
 }
@@ -179,27 +203,27 @@ void SetTimeSignalTest::switchingOptions()
     QCOMPARE(open.selected(), QStringLiteral("no"));
     open.sound.calls.clear();
 
-    d.OptTSigWave->click();
+    findByName<QRadioButton>(&d, "OptTSigWave")->click();
     QCOMPARE(open.selected(), QStringLiteral("wave"));
     QCOMPARE(open.enabled(), QStringLiteral("WR"));
-    QVERIFY(!d.txtWaveFile->isReadOnly());
+    QVERIFY(!findByName<QLineEdit>(&d, "txtWaveFile")->isReadOnly());
     QCOMPARE(open.boxColour(), d.palette().color(QPalette::HighlightedText));
 
-    d.OptTSigBeep->click();
+    findByName<QRadioButton>(&d, "OptTSigBeep")->click();
     QCOMPARE(open.selected(), QStringLiteral("beep"));
     QCOMPARE(open.enabled(), QStringLiteral("B"));
-    QVERIFY(d.txtWaveFile->isReadOnly());
+    QVERIFY(findByName<QLineEdit>(&d, "txtWaveFile")->isReadOnly());
     QCOMPARE(open.boxColour(), d.palette().color(QPalette::Button));
-    QCOMPARE(d.txtWaveFile->toolTip(), QString());
+    QCOMPARE(findByName<QLineEdit>(&d, "txtWaveFile")->toolTip(), QString());
 
-    d.OptTSigNo->click();
+    findByName<QRadioButton>(&d, "OptTSigNo")->click();
     QCOMPARE(open.enabled(), QString());
     // Each selection stops the sound once; the option being cleared does
     // nothing.
     QCOMPARE(open.sound.calls, QStringList({"stop", "stop", "stop"}));
 
     // A handler run while its option is not selected changes nothing.
-    d.OptTSigWaveClick();
+    emit findByName<QRadioButton>(&d, "OptTSigWave")->toggled(false);
     QCOMPARE(open.enabled(), QString());
     QCOMPARE(open.sound.calls.size(), 3);
 }
@@ -244,16 +268,16 @@ void SetTimeSignalTest::ok()
     SetTimeSignal &d = *open.dialog;
     d.show();
     if (option == QLatin1String("no"))
-        d.OptTSigNo->click();
+        findByName<QRadioButton>(&d, "OptTSigNo")->click();
     else if (option == QLatin1String("beep"))
-        d.OptTSigBeep->click();
+        findByName<QRadioButton>(&d, "OptTSigBeep")->click();
     else
-        d.OptTSigWave->click();
+        findByName<QRadioButton>(&d, "OptTSigWave")->click();
     if (option == QLatin1String("wave"))
-        d.txtWaveFile->setText(typed);
+        findByName<QLineEdit>(&d, "txtWaveFile")->setText(typed);
     open.sound.calls.clear();
 
-    d.cmdOK->click();
+    findByName<QPushButton>(&d, "cmdOK")->click();
     QCOMPARE(open.temp.get("Zantor", "SoundMode"), mode);
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), file);
     QCOMPARE(d.result(), int(QDialog::Accepted));
@@ -264,8 +288,8 @@ void SetTimeSignalTest::ok()
 void SetTimeSignalTest::okWithoutOptionWritesNothing()
 {
     Open open({{"SoundMode", "5"}});
-    open.dialog->txtWaveFile->setText(QStringLiteral("/typed.wav"));
-    open.dialog->cmdOK->click();
+    findByName<QLineEdit>(open.dialog.get(), "txtWaveFile")->setText(QStringLiteral("/typed.wav"));
+    findByName<QPushButton>(open.dialog.get(), "cmdOK")->click();
     QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("5"));
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("<absent>"));
     QCOMPARE(open.dialog->result(), int(QDialog::Accepted));
@@ -275,10 +299,10 @@ void SetTimeSignalTest::waveThenBeepKeepsTheStoredFile()
 {
     Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
     SetTimeSignal &d = *open.dialog;
-    d.OptTSigWave->click();
-    d.txtWaveFile->setText(QStringLiteral("/new.wav"));
-    d.OptTSigBeep->click();
-    d.cmdOK->click();
+    findByName<QRadioButton>(&d, "OptTSigWave")->click();
+    findByName<QLineEdit>(&d, "txtWaveFile")->setText(QStringLiteral("/new.wav"));
+    findByName<QRadioButton>(&d, "OptTSigBeep")->click();
+    findByName<QPushButton>(&d, "cmdOK")->click();
     QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("1"));
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
 }
@@ -297,9 +321,9 @@ void SetTimeSignalTest::okThatCannotSaveKeepsModeAndFileTogether()
         QCOMPARE(f.write(full), qint64(full.size()));
     }
     SetTimeSignal d(open.temp.store, open.sound);
-    d.OptTSigWave->click();
-    d.txtWaveFile->setText(QStringLiteral("/a longer name.wav"));
-    d.cmdOK->click();
+    findByName<QRadioButton>(&d, "OptTSigWave")->click();
+    findByName<QLineEdit>(&d, "txtWaveFile")->setText(QStringLiteral("/a longer name.wav"));
+    findByName<QPushButton>(&d, "cmdOK")->click();
     QCOMPARE(open.temp.get("Zantor", "SoundMode"), QStringLiteral("1"));
     QCOMPARE(open.temp.get("Zantor", "WaveFile"), QStringLiteral("/old.wav"));
     QVERIFY(open.temp.bytes() == full);
@@ -310,18 +334,18 @@ void SetTimeSignalTest::cancelWritesNothingAndStops()
     Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
     SetTimeSignal &d = *open.dialog;
     d.show();
-    d.OptTSigBeep->click();
-    d.cmdBeepTest->click();
-    d.OptTSigWave->click();
-    d.txtWaveFile->setText(QStringLiteral("/new.wav"));
-    d.cmdWaveTest->click();
+    findByName<QRadioButton>(&d, "OptTSigBeep")->click();
+    findByName<QPushButton>(&d, "cmdBeepTest")->click();
+    findByName<QRadioButton>(&d, "OptTSigWave")->click();
+    findByName<QLineEdit>(&d, "txtWaveFile")->setText(QStringLiteral("/new.wav"));
+    findByName<QPushButton>(&d, "cmdWaveTest")->click();
     open.sound.calls.clear();
 
     // Escape does not close the dialog: there is no cancel button.
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(d.isVisible());
 
-    d.cmdCancel->click();
+    findByName<QPushButton>(&d, "cmdCancel")->click();
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QVERIFY(!d.isVisible());
     QCOMPARE(open.sound.calls, QStringList{"stop"});
@@ -336,10 +360,10 @@ void SetTimeSignalTest::closedByTheWindowManagerActsLikeCancel()
     Open open({{"SoundMode", "2"}, {"WaveFile", "/old.wav"}});
     SetTimeSignal &d = *open.dialog;
     d.show();
-    d.OptTSigBeep->click();
-    d.OptTSigWave->click();
-    d.txtWaveFile->setText(QStringLiteral("/long.wav"));
-    d.cmdWaveTest->click();
+    findByName<QRadioButton>(&d, "OptTSigBeep")->click();
+    findByName<QRadioButton>(&d, "OptTSigWave")->click();
+    findByName<QLineEdit>(&d, "txtWaveFile")->setText(QStringLiteral("/long.wav"));
+    findByName<QPushButton>(&d, "cmdWaveTest")->click();
     open.sound.calls.clear();
 
     QVERIFY(d.close());
@@ -495,11 +519,11 @@ void SetTimeSignalTest::testButtons()
     SetTimeSignal &d = *open.dialog;
     open.sound.calls.clear();
     // The wave test plays what the box holds now, saved or not.
-    d.txtWaveFile->setText(QStringLiteral("/unsaved.wav"));
-    d.cmdWaveTest->click();
-    d.OptTSigBeep->click();
+    findByName<QLineEdit>(&d, "txtWaveFile")->setText(QStringLiteral("/unsaved.wav"));
+    findByName<QPushButton>(&d, "cmdWaveTest")->click();
+    findByName<QRadioButton>(&d, "OptTSigBeep")->click();
     // The beep does not stop the file first.
-    d.cmdBeepTest->click();
+    findByName<QPushButton>(&d, "cmdBeepTest")->click();
     QCOMPARE(open.sound.calls, QStringList({"play:/unsaved.wav", "stop", "beep"}));
 }
 
@@ -515,12 +539,16 @@ void SetTimeSignalTest::boxStaysReadableOnADarkScheme()
     QApplication::setPalette(dark);
 
     Open open({{"SoundMode", "2"}, {"WaveFile", "/a.wav"}});
-    const QPalette box = open.dialog->txtWaveFile->palette();
+    const QPalette box = findByName<QLineEdit>(open.dialog.get(), "txtWaveFile")->palette();
     QCOMPARE(box.color(QPalette::Base), QColor(255, 255, 255));
     QCOMPARE(box.color(QPalette::Text), QColor(Qt::black));
-    open.dialog->OptTSigBeep->click();
-    QCOMPARE(open.dialog->txtWaveFile->palette().color(QPalette::Base), QColor(60, 60, 60));
-    QCOMPARE(open.dialog->txtWaveFile->palette().color(QPalette::Text), QColor(230, 230, 230));
+    findByName<QRadioButton>(open.dialog.get(), "OptTSigBeep")->click();
+    QCOMPARE(
+        findByName<QLineEdit>(open.dialog.get(), "txtWaveFile")->palette().color(QPalette::Base),
+        QColor(60, 60, 60));
+    QCOMPARE(
+        findByName<QLineEdit>(open.dialog.get(), "txtWaveFile")->palette().color(QPalette::Text),
+        QColor(230, 230, 230));
     QApplication::setPalette(before);
 }
 
@@ -555,11 +583,11 @@ void SetTimeSignalTest::browse()
         dialog.selectFile(chosen);
         return true;
     });
-    d.cmdReferTo->click();
+    findByName<QPushButton>(&d, "cmdReferTo")->click();
     QCOMPARE(seenTitle, QStringLiteral("サウンドファイルの指定"));
     QCOMPARE(seenFolder, QDir(folder.path()).absolutePath());
     QCOMPARE(seenOwner, &d);
-    QCOMPARE(d.txtWaveFile->text(), choose ? chosen : box);
+    QCOMPARE(findByName<QLineEdit>(&d, "txtWaveFile")->text(), choose ? chosen : box);
     // Browsing stops the sound first.
     QCOMPARE(open.sound.calls, QStringList{"stop"});
     // Nothing is saved before OK.
@@ -581,9 +609,9 @@ void SetTimeSignalTest::opensFromTheClockMenu()
         QCOMPARE(d->parentWidget(), &form);
         // No icon of its own, nor the clock's.
         QVERIFY(d->windowIcon().isNull());
-        QVERIFY(d->OptTSigBeep->isChecked());
-        d->OptTSigWave->click();
-        d->cmdOK->click();
+        QVERIFY(findByName<QRadioButton>(d, "OptTSigBeep")->isChecked());
+        findByName<QRadioButton>(d, "OptTSigWave")->click();
+        findByName<QPushButton>(d, "cmdOK")->click();
     });
     findByName<QAction>(&form, "mnuTSigSet")->trigger();
     QVERIFY(seen);

@@ -4,6 +4,7 @@
 #include "dialogs/SoundFileInfo.h"
 #include "layout/JapaneseFont.h"
 #include "tests/support/FakeSoundPlayer.h"
+#include "tests/support/FindByName.h"
 #include "tests/support/TempStore.h"
 
 #include <QAbstractItemView>
@@ -67,6 +68,30 @@ class SoundFileChooserTest : public QObject {
     // never opened it, and no test touches the real user's.
     QTemporaryDir m_config;
 
+    // The preview pane's controls, found as a user's tools find them.
+    struct Preview {
+        explicit Preview(const SoundFileDialog &dialog)
+            : name(findByName<QLabel>(&dialog, "previewName"))
+            , length(findByName<QLabel>(&dialog, "previewLength"))
+            , format(findByName<QLabel>(&dialog, "previewFormat"))
+            , play(findByName<QPushButton>(&dialog, "previewPlay"))
+        {}
+        QLabel *name;
+        QLabel *length;
+        QLabel *format;
+        QPushButton *play;
+    };
+
+    // Shows |path| in |dialog| as a user who types its name does: in the
+    // file's folder, its name in the name box.
+    static void select(SoundFileDialog &dialog, const QString &path)
+    {
+        const QFileInfo file(path);
+        if (QDir(dialog.directory()) != file.absoluteDir())
+            dialog.setDirectory(file.absolutePath());
+        findByName<QLineEdit>(&dialog, "fileNameEdit")->setText(file.fileName());
+    }
+
 private slots:
     void initTestCase() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path())); }
     void init() { QFile::remove(m_config.filePath(QStringLiteral("QtProject.conf"))); }
@@ -79,6 +104,8 @@ private slots:
     void soundFileInfo_data();
     void soundFileInfo();
     void previewPane();
+    void previewButtonFollowsTheSound_data();
+    void previewButtonFollowsTheSound();
     void previewFollowsATypedName();
     void firstClickAfterATypedNamePlays();
     void paneKeepsItsWidth();
@@ -229,7 +256,7 @@ void SoundFileChooserTest::result()
     SetTimeSignal timeSignal(temp.store, sound);
     // What the box holds at the moment of the cancel counts, not what was
     // stored.
-    timeSignal.txtWaveFile->setText(QStringLiteral("/typed/now.wav"));
+    findByName<QLineEdit>(&timeSignal, "txtWaveFile")->setText(QStringLiteral("/typed/now.wav"));
     QWidget other;
     QWidget *owner = withTimeSignalDialog ? static_cast<QWidget *>(&timeSignal) : &other;
     if (!withTimeSignalDialog)
@@ -319,30 +346,35 @@ void SoundFileChooserTest::previewPane()
 {
     QTemporaryDir dir;
     const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 2, 22050, 16, 22050 * 4));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     FakeSoundPlayer sound;
     SoundFileDialog dialog(sound);
-    QVERIFY(!dialog.previewPlay->isEnabled());
+    const Preview preview(dialog);
+    QVERIFY(!preview.play->isEnabled());
 
-    dialog.showPreview(file);
-    QCOMPARE(dialog.previewName->text(), QStringLiteral("chime.wav"));
-    QCOMPARE(dialog.previewLength->text(), QStringLiteral("1.00 秒"));
-    QCOMPARE(dialog.previewFormat->text(), QStringLiteral("PCM 16 ビット 22050 Hz ステレオ"));
-    QVERIFY(dialog.previewPlay->isEnabled());
+    // The facts come from a thread of their own.
+    select(dialog, file);
+    QTRY_COMPARE(preview.format->text(), QStringLiteral("PCM 16 ビット 22050 Hz ステレオ"));
+    QCOMPARE(preview.name->text(), QStringLiteral("chime.wav"));
+    QCOMPARE(preview.length->text(), QStringLiteral("1.00 秒"));
+    QVERIFY(preview.play->isEnabled());
 
     // Play, then stop with the same button.
-    dialog.previewPlay->click();
-    QCOMPARE(dialog.previewPlay->text(), QStringLiteral("停止"));
-    dialog.previewPlay->click();
-    QCOMPARE(dialog.previewPlay->text(), QStringLiteral("再生"));
+    preview.play->click();
+    QCOMPARE(preview.play->text(), QStringLiteral("停止"));
+    preview.play->click();
+    QCOMPARE(preview.play->text(), QStringLiteral("再生"));
     QCOMPARE(sound.calls, QStringList({"play:" + file, "stop"}));
 
     // Moving to a folder, or closing the dialog, ends a preview that plays.
-    dialog.previewPlay->click();
-    dialog.showPreview(dir.path());
-    QVERIFY(!dialog.previewPlay->isEnabled());
-    QCOMPARE(dialog.previewName->text(), QString());
-    dialog.showPreview(file);
-    dialog.previewPlay->click();
+    preview.play->click();
+    select(dialog, dir.filePath(QStringLiteral("folder")));
+    QCOMPARE(preview.play->text(), QStringLiteral("再生"));
+    QVERIFY(!preview.play->isEnabled());
+    QCOMPARE(preview.name->text(), QString());
+    select(dialog, file);
+    QTRY_VERIFY(preview.play->isEnabled());
+    preview.play->click();
     dialog.reject();
     QCOMPARE(sound.calls,
              QStringList({"play:" + file, "stop", "play:" + file, "stop", "play:" + file, "stop"}));
@@ -354,6 +386,39 @@ void SoundFileChooserTest::previewPane()
     QVERIFY(sound.calls.isEmpty());
 }
 
+void SoundFileChooserTest::previewButtonFollowsTheSound_data()
+{
+    QTest::addColumn<int>("end"); // SoundPlayer::FileEnd
+    QTest::newRow("played to its end") << int(SoundPlayer::FileEnd::Played);
+    QTest::newRow("could not be played") << int(SoundPlayer::FileEnd::Failed);
+}
+
+// 再生 turns into 停止 while the file sounds, and back when the sound layer
+// tells its end, however long the file: not after a length of its own.
+void SoundFileChooserTest::previewButtonFollowsTheSound()
+{
+    QFETCH(int, end);
+    QTemporaryDir dir;
+    const QString file = write(dir, QStringLiteral("chime.wav"), wave(1, 1, 8000, 8, 80));
+    FakeSoundPlayer sound;
+    SoundFileDialog dialog(sound);
+    const Preview preview(dialog);
+    select(dialog, file);
+    QTRY_VERIFY(preview.play->isEnabled());
+
+    // Told before any play: nothing of the preview's.
+    sound.finishFile();
+    QCOMPARE(preview.play->text(), QStringLiteral("再生"));
+    preview.play->click();
+    QCOMPARE(preview.play->text(), QStringLiteral("停止"));
+    sound.finishFile(SoundPlayer::FileEnd(end));
+    QCOMPARE(preview.play->text(), QStringLiteral("再生"));
+    // The next click plays again; no stop of a sound that is over.
+    preview.play->click();
+    QCOMPARE(preview.play->text(), QStringLiteral("停止"));
+    QCOMPARE(sound.calls, QStringList({"play:" + file, "play:" + file}));
+}
+
 void SoundFileChooserTest::previewFollowsATypedName()
 {
     QTemporaryDir dir;
@@ -361,24 +426,25 @@ void SoundFileChooserTest::previewFollowsATypedName()
     FakeSoundPlayer sound;
     SoundFileDialog dialog(sound);
     dialog.setDirectory(dir.path());
-    auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-    QVERIFY(nameBox);
+    const Preview preview(dialog);
+    auto *nameBox = findByName<QLineEdit>(&dialog, "fileNameEdit");
 
     nameBox->setText(QStringLiteral("chime.wav"));
-    QCOMPARE(dialog.previewName->text(), QStringLiteral("chime.wav"));
-    QCOMPARE(dialog.previewLength->text(), QStringLiteral("1.00 秒"));
-    QVERIFY(dialog.previewPlay->isEnabled());
+    QTRY_COMPARE(preview.length->text(), QStringLiteral("1.00 秒"));
+    QCOMPARE(preview.name->text(), QStringLiteral("chime.wav"));
+    QVERIFY(preview.play->isEnabled());
     // The same name again, as the dialog writes it when the file is
     // selected in the list: a preview that plays goes on.
-    dialog.previewPlay->click();
+    preview.play->click();
     nameBox->setText(QStringLiteral("chime.wav"));
-    QVERIFY(dialog.previewPlaying());
+    QCOMPARE(preview.play->text(), QStringLiteral("停止"));
     // A full path typed; then a name of no file, which ends the preview.
     nameBox->setText(file);
-    QVERIFY(dialog.previewPlaying());
+    QCOMPARE(preview.play->text(), QStringLiteral("停止"));
     nameBox->setText(QStringLiteral("chime.wavx"));
-    QCOMPARE(dialog.previewName->text(), QString());
-    QVERIFY(!dialog.previewPlay->isEnabled());
+    QCOMPARE(preview.play->text(), QStringLiteral("再生"));
+    QVERIFY(!preview.play->isEnabled());
+    QTRY_COMPARE(preview.name->text(), QString());
     QCOMPARE(sound.calls, QStringList({"play:" + file, "stop"}));
 }
 
@@ -407,21 +473,22 @@ void SoundFileChooserTest::firstClickAfterATypedNamePlays()
     } while (!list->isVisible() && !loaded.hasExpired());
     QVERIFY2(list->isVisible(), "the list of matching names did not open");
     QTest::keyClicks(nameBox, QStringLiteral("e.wav"));
-    QVERIFY(dialog.previewPlay->isEnabled());
+    const Preview preview(dialog);
+    QTRY_VERIFY(preview.play->isEnabled());
     // An open list takes the next click outside it for its own closing.
     QTRY_VERIFY2(!list->isVisible(), "the list stays open over a name that names a file");
 
     // On a display the click goes through the X server, as a user's does.
     if (QGuiApplication::platformName() == u"xcb") {
-        const QPoint at = dialog.previewPlay->mapToGlobal(dialog.previewPlay->rect().center());
+        const QPoint at = preview.play->mapToGlobal(preview.play->rect().center());
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("mousemove"), QString::number(at.x()),
                            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
     } else {
-        QTest::mouseClick(dialog.previewPlay, Qt::LeftButton);
+        QTest::mouseClick(preview.play, Qt::LeftButton);
     }
     QTRY_COMPARE(sound.calls, QStringList{"play:" + file});
-    QVERIFY(dialog.previewPlaying());
+    QCOMPARE(preview.play->text(), QStringLiteral("停止"));
 }
 
 // Whatever the file shown, the preview pane keeps its width, and the list
@@ -443,18 +510,22 @@ void SoundFileChooserTest::paneKeepsItsWidth()
     auto *list = dialog.findChild<QWidget *>(QStringLiteral("stackedWidget"));
     auto *nameBox = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY(pane && list && nameBox);
+    const Preview preview(dialog);
 
     const QRect paneAt = pane->geometry();
     const QRect listAt = list->geometry();
     const QRect nameBoxAt = nameBox->geometry();
     for (const QString &file : files) {
-        dialog.showPreview(file);
+        select(dialog, file);
+        // Its facts shown, not that they are on their way.
+        QTRY_COMPARE(preview.name->text(), QFileInfo(file).fileName());
+        QTRY_VERIFY(!preview.length->text().isEmpty());
         QCoreApplication::sendPostedEvents(); // the layout's
         QCOMPARE(pane->geometry(), paneAt);
         QCOMPARE(list->geometry(), listAt);
         QCOMPARE(nameBox->geometry(), nameBoxAt);
         // The text whole inside the pane, on as many lines as it takes.
-        QLabel *format = dialog.previewFormat;
+        QLabel *format = preview.format;
         QVERIFY2(format->geometry().right() < pane->contentsRect().right(),
                  qPrintable(format->text()));
         QVERIFY2(format->height() >= format->heightForWidth(format->width()),
@@ -507,8 +578,10 @@ void SoundFileChooserTest::nothingIsCutOrWrapped()
     QTRY_VERIFY2(details->viewport()->rect().contains(details->visualRect(size)),
                  qPrintable(size.data().toString()));
 
-    dialog.showPreview(file);
-    QLabel *format = dialog.previewFormat;
+    select(dialog, file);
+    const Preview preview(dialog);
+    QLabel *format = preview.format;
+    QTRY_VERIFY(!preview.length->text().isEmpty());
     const QFontMetrics metrics(format->font());
     QTRY_VERIFY2(metrics.horizontalAdvance(format->text()) <= format->contentsRect().width(),
                  qPrintable(format->text()));

@@ -1,6 +1,7 @@
 #include "layout/JapaneseFont.h"
 #include "tests/support/FakeSoundPlayer.h"
 #include "tests/support/FakeUserMessages.h"
+#include "tests/support/FindByName.h"
 #include "tests/support/TempStore.h"
 #include "tests/tools/StoreFile.h"
 #include "tools/delete/Main.h"
@@ -53,15 +54,16 @@ private slots:
         QVERIFY(!(flags
                   & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
                      | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(t.main.Label1->text(),
+        QCOMPARE(findByName<QLabel>(&t.main, "Label1")->text(),
                  QStringLiteral("Ｖｅｌｍｏｒａのレジストリを削除します。よろしいですか？"));
-        QCOMPARE(t.main.cmdOK->text(), QStringLiteral("はい"));
-        QCOMPARE(t.main.cmdNo->text(), QStringLiteral("いいえ"));
-        QCOMPARE(t.main.Label1->geometry(), QRect(8, 8, 225, 25));
-        QVERIFY(!t.main.cmdOK->isDefault());
-        QVERIFY(!t.main.cmdNo->isDefault());
-        QCOMPARE(t.main.focusWidget(), t.main.cmdOK);
-        QCOMPARE(t.main.cmdOK->nextInFocusChain(), t.main.cmdNo);
+        QCOMPARE(findByName<QPushButton>(&t.main, "cmdOK")->text(), QStringLiteral("はい"));
+        QCOMPARE(findByName<QPushButton>(&t.main, "cmdNo")->text(), QStringLiteral("いいえ"));
+        QCOMPARE(findByName<QLabel>(&t.main, "Label1")->geometry(), QRect(8, 8, 225, 25));
+        QVERIFY(!findByName<QPushButton>(&t.main, "cmdOK")->isDefault());
+        QVERIFY(!findByName<QPushButton>(&t.main, "cmdNo")->isDefault());
+        QCOMPARE(t.main.focusWidget(), findByName<QPushButton>(&t.main, "cmdOK"));
+        QCOMPARE(findByName<QPushButton>(&t.main, "cmdOK")->nextInFocusChain(),
+                 findByName<QPushButton>(&t.main, "cmdNo"));
         QVERIFY(t.messages.shown.isEmpty());
         QVERIFY(t.ended.isEmpty());
     }
@@ -73,7 +75,7 @@ private slots:
         if (JapaneseFont::family().isEmpty())
             QSKIP("no Japanese face installed");
         Tool t;
-        const QLabel *label = t.main.Label1;
+        const QLabel *label = findByName<QLabel>(&t.main, "Label1");
         const QRect visible =
             label->contentsRect().translated(label->pos()).intersected(t.main.rect());
         const QFontMetrics metrics(label->font());
@@ -126,9 +128,9 @@ private slots:
         QFETCH(QStringList, shown);
         Tool t(before);
         if (keys == u"click yes") {
-            QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
+            QTest::mouseClick(findByName<QPushButton>(&t.main, "cmdOK"), Qt::LeftButton);
         } else if (keys == u"click no") {
-            QTest::mouseClick(t.main.cmdNo, Qt::LeftButton);
+            QTest::mouseClick(findByName<QPushButton>(&t.main, "cmdNo"), Qt::LeftButton);
         } else {
             for (const QString &key : keys.split(u' ')) {
                 const int code = key == u"Return"  ? Qt::Key_Return
@@ -161,7 +163,7 @@ private slots:
     {
         QFETCH(QByteArray, before);
         Tool t(before);
-        QTest::mouseClick(t.main.cmdOK, Qt::LeftButton);
+        QTest::mouseClick(findByName<QPushButton>(&t.main, "cmdOK"), Qt::LeftButton);
         QCOMPARE(t.entries(), QStringList{});
         const QString copy = t.store.store.damagedCopy();
         QVERIFY2(copy.startsWith(t.store.file() + QStringLiteral(".damaged-")), qPrintable(copy));

@@ -5,7 +5,6 @@
 #include "platform/SoundPlayer.h"
 #include "platform/StoreProblemText.h"
 #include "platform/UserMessages.h"
-#include "platform/WindowButtons.h"
 #include "settings/SettingKey.h"
 #include "settings/SettingsStore.h"
 
@@ -91,7 +90,6 @@ Main::Main(const Services &services, QWidget *parent)
 
     connect(cmdOK, &QPushButton::clicked, this, &Main::cmdOKClick);
     connect(cmdNo, &QPushButton::clicked, this, &Main::cmdNoClick);
-    WindowButtons::requestFromFlags(this);
     // A question of its own, with no place in the taskbar.
     DesktopWindowSystem::keepOutOfTaskList(this);
 }

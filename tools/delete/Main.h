@@ -12,7 +12,9 @@ class UserMessages;
 namespace kivrdel {
 
 // The delete tool's only window: one question, "はい" removes every stored
-// setting of the clock (both layouts), "いいえ" leaves them alone.
+// setting of the clock (both layouts), "いいえ" leaves them alone. Its
+// controls and handlers are its own: tests find the controls by object name
+// ("Label1", "cmdOK", "cmdNo") and work them.
 class Main : public QWidget {
     Q_OBJECT
 
@@ -34,6 +36,13 @@ public:
 
     // The load step: the beep, before the window is shown.
     void formLoad();
+
+protected:
+    // Closed by other means than its buttons: the program ends, nothing is
+    // deleted and nothing is said.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
     // Removes both sections; a section that is not there is no failure.
     // Tells the user it is done, or, when the store could not be written,
     // that it is not, and ends the program.
@@ -43,12 +52,6 @@ public:
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdNo = nullptr;
 
-protected:
-    // Closed by other means than its buttons: the program ends, nothing is
-    // deleted and nothing is said.
-    void closeEvent(QCloseEvent *event) override;
-
-private:
     void cmdOKClick();
     void cmdNoClick();
 
