@@ -47,7 +47,6 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // One step towards the lock, without waiting: true once it is held.
     bool tryLock();
-    bool isLocked() const { return m_stage == Stage::Locked; }
     // Tries until the lock is held or GiveUpMs have passed, sleeping a
     // little between tries: for programs with nothing else to do meanwhile.
     bool lock();

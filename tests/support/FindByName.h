@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QObject>
 #include <QString>
+#include <QWidget>
 #include <QtGlobal>
 
 // The child of |window| named |name| (its object name), at any depth. A
