@@ -1,6 +1,7 @@
 # Sourced by build.sh, run.sh and test.sh: one build tree, build/, with one
 # set of flags (an optimised build with debug information, warnings as
-# errors as in CI), so that what one of them built the others reuse.
+# errors as in CI, linked by lld), so that what one of them built the others
+# reuse.
 #
 # VELMORA_JOBS: how many jobs build and test at once (default: nproc).
 
@@ -28,7 +29,7 @@ configure() {
     command -v ninja >/dev/null && [ ! -f "$build/CMakeCache.txt" ] && generator=(-G Ninja)
     cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 $debug_info -DNDEBUG" -DVELMORA_WERROR=ON \
-        "$@" >/dev/null
+        -DVELMORA_LLD=ON "$@" >/dev/null
 }
 
 # build_targets [TARGET...]: builds TARGETs, or everything.
