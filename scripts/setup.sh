@@ -17,7 +17,7 @@ esac
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config lld
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsndfile1-dev libpulse-dev libasound2-dev libcanberra-dev libxcb1-dev libxcb-shape0-dev
   # configuring: the benchmark's X probe and the floor clock's glyphs
