@@ -605,7 +605,7 @@ private slots:
         QTest::newRow("binary") << QByteArray("\x7f"
                                               "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
                                               20);
-        QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0Z\0a\0n\0t\0o\0r\0]\0\n\0", 22);
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfe[\0Z\0a\0n\0t\0o\0r\0]\0\n\0", 20);
         QTest::newRow("one line, no end") << QByteArray("just some words");
     }
     void notASettingsFile()

@@ -344,7 +344,7 @@ private slots:
         QTest::addColumn<QString>("kept"); // a key the write keeps, "key=value"
 
         QTest::newRow("garbage bytes")
-            << QByteArray("[Zantor]\nSize=1\n\x01\xff\xfe garbage \x80\x90\n", 37) << "Size=1";
+            << QByteArray("[Zantor]\nSize=1\n\x01\xff\xfe garbage \x80\x90\n") << "Size=1";
         QTest::newRow("truncated line")
             << QByteArray("[Zantor]\nWinpos=1\nSetPositionTo") << "Winpos=1";
         QTest::newRow("truncated section name")
