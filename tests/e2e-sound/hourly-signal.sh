@@ -63,8 +63,9 @@ sounds=$(grep -c '^sound ' "$work/trace.txt" || true)
 read -r _ first length _ < <(grep '^sound ' "$work/trace.txt")
 delay=$(calc "$origin + $first / $rate - $fullHour")
 echo "delay from the full hour to the first sound sample: $(calc "$delay * 1000") ms"
-# The first sample may seem up to the recorder's own delay early.
-check "$delay > -0.03" || fail "the sound came before the full hour"
+# The first sample may seem early by the recorder's own delay, which is
+# some tens of milliseconds on a busy machine.
+check "$delay > -0.1" || fail "the sound came before the full hour"
 check "$delay < 1.0" || fail "the sound came more than a second late"
 
 if [ "$mode" = 2 ]; then

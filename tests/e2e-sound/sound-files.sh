@@ -42,7 +42,9 @@ run() {
     local name=$1 reference=$2
     shift 2
     start_recording "$work/$name.raw"
-    "$driver" "$@" wait:300 >"$work/$name.out"
+    local status=0
+    timeout 60 "$driver" "$@" wait:300 >"$work/$name.out" || status=$?
+    [ "$status" -eq 0 ] || { cat "$work/$name.out"; fail "$name: the driver ended with status $status (124: still running after 60 s)"; }
     sleep 0.3
     stop_recording
     "$trace" "$work/$name.raw" $rate "$reference" >"$work/$name.txt"

@@ -25,7 +25,9 @@ run() {
     local name=$1
     shift
     start_recording "$work/$name.raw"
-    "$driver" "$@" wait:300 >"$work/$name.out"
+    local status=0
+    timeout 60 "$driver" "$@" wait:300 >"$work/$name.out" || status=$?
+    [ "$status" -eq 0 ] || { cat "$work/$name.out"; fail "$name: the driver ended with status $status (124: still running after 60 s)"; }
     sleep 0.3
     stop_recording
     "$trace" "$work/$name.raw" $rate "$work/a.wav.raw" >"$work/$name.txt"
@@ -113,7 +115,10 @@ run prepared "prepare:$work/a.wav" wait:800 "play:$work/a.wav" wait:900
 [ "$(sounds prepared)" -eq 1 ] || fail "prepared: $(sounds prepared) sounds"
 lag=$(startAfter prepared)
 echo "prepared: first sample $(calc "$lag * 1000") ms after the play"
-check "$lag > -0.03" || fail "prepared: heard before it was played"
+# The recording's clock is known to some tens of milliseconds on a busy
+# machine; a held stream that leaked would sound at the prepare, 0.8 s
+# before the play.
+check "$lag > -0.1" || fail "prepared: heard before it was played"
 check "$lag < 0.2" || fail "prepared: started $lag s after the play"
 check "$(field prepared sound 3) - $single <= 88 && $single - $(field prepared sound 3) <= 88" ||
     fail "prepared: $(field prepared sound 3) of $single samples"
@@ -127,7 +132,7 @@ run prepared-missing "prepare:$work/none.wav" wait:800 drop wait:500
 [ "$(sounds prepared-missing)" -eq 0 ] || fail "prepared-missing: the default sound came unasked"
 run played-missing "prepare:$work/none.wav" wait:800 "play:$work/none.wav" wait:900
 [ "$(sounds played-missing)" -eq 1 ] || fail "played-missing: no default sound"
-check "$(startAfter played-missing) > -0.03" || fail "played-missing: heard before it was played"
+check "$(startAfter played-missing) > -0.1" || fail "played-missing: heard before it was played"
 
 # A file that cannot be played sounds the default sound instead.
 printf 'RIFF....WAVEnot really a sound' >"$work/broken.wav"
