@@ -82,21 +82,6 @@ stacked_over() {
 # Our window's place on the screen, as "X,Y".
 place() { xdotool getwindowgeometry "$wid" | awk '/Position:/ { print $2 }'; }
 
-find_window() {
-    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ]
-}
-
-# menu KEYS...: focuses the clock and types KEYS (one xdotool key each).
-menu() {
-    timeout 10 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 \
-        || timeout 10 xdotool windowfocus --sync "$wid" || fail "the clock could not be focused in 10 s"
-    for k in "$@"; do
-        xdotool key --clearmodifiers "$k"
-        sleep 0.2
-    done
-}
-
 "$zantor" >"$tmp/zantor.log" 2>&1 &
 pid=$!
 within 60 find_window || fail "the clock's window did not appear"

@@ -26,3 +26,21 @@ within() {
         sleep 0.1
     done
 }
+
+# find_window: sets wid to the visible window of the clock $pid; fails
+# while there is none.
+find_window() {
+    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
+    [ -n "$wid" ]
+}
+
+# menu KEYS...: focuses the clock's window $wid and types KEYS (one xdotool
+# key each). The caller's fail() says what went wrong.
+menu() {
+    timeout 10 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 \
+        || timeout 10 xdotool windowfocus --sync "$wid" || fail "the clock could not be focused in 10 s"
+    for k in "$@"; do
+        xdotool key --clearmodifiers "$k"
+        sleep 0.2
+    done
+}

@@ -31,20 +31,6 @@ fail() {
     exit 1
 }
 
-find_window() {
-    wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ]
-}
-
-menu() {
-    timeout 10 xdotool windowactivate --sync "$wid" >/dev/null 2>&1 \
-        || timeout 10 xdotool windowfocus --sync "$wid" || fail "the clock could not be focused in 10 s"
-    for k in "$@"; do
-        xdotool key --clearmodifiers "$k"
-        sleep 0.2
-    done
-}
-
 # The pixels of the time label (56,24 177x41 below the menu bar), as a hash.
 time_pixels() {
     import -window "$wid" -crop "177x41+56+$((24 + menubar))" +repage rgb:- 2>/dev/null | md5sum
