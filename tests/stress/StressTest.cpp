@@ -246,6 +246,7 @@ private slots:
         QCOMPARE(script.readAllStandardOutput().trimmed(), "held");
 
         QProcess worker;
+        worker.setProcessChannelMode(QProcess::MergedChannels);
         worker.start(QStringLiteral(STORE_WORKER_PATH),
                      {QStringLiteral("write"), t.dir.path(), QStringLiteral("Zantor"),
                       QStringLiteral("Winpos"), QStringLiteral("1")});
@@ -265,7 +266,11 @@ private slots:
             worker.waitForFinished(5);
         ::close(fd);
         QVERIFY2(worker.state() == QProcess::Running,
-                 "the worker wrote while the script held its flock");
+                 qPrintable(QStringLiteral("the worker ended while the script held its flock "
+                                           "(exit code %1, %4, said \"%2\"); the file: \"%3\"")
+                                .arg(worker.exitCode())
+                                .arg(QString::fromLocal8Bit(worker.readAll()).trimmed(),
+                                     QString::fromUtf8(contents(t.file())), worker.errorString())));
         QVERIFY2(!deadline.hasExpired(), "the worker did not come to the lock in 10 s");
 
         script.write("go\n");
