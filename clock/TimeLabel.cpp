@@ -15,6 +15,64 @@ TimeLabel::TimeLabel(QWidget *parent)
 QRect TimeLabel::changedPart(const QString &before, const QString &after) const
 {
     const QRect contents = contentsRect();
+    if (before.size() != after.size() || before.isEmpty() || textFormat() != Qt::PlainText
+        || wordWrap())
+        return contents;
+    m_advances.use(font());
+    if (!m_advances.additive(before) || !m_advances.additive(after))
+        return laidOutPart(before, after);
+    const qreal width = m_advances.width(before);
+    if (m_advances.width(after) != width)
+        return contents;
+    qsizetype first = 0;
+    while (first < before.size() && before[first] == after[first])
+        ++first;
+    if (first == before.size())
+        return {};
+    qsizetype last = before.size() - 1;
+    while (before[last] == after[last])
+        --last;
+    // The characters before |first| are the same in both texts, and so
+    // are their advances; the line is equally wide, so the characters
+    // after |last| stand where they stood. Ink may reach beyond a glyph's
+    // advance, and a pixel more covers smoothing and rounding.
+    const qreal left =
+        m_advances.position(before, first)
+        - std::max(m_advances.overhangLeft(before[first]), m_advances.overhangLeft(after[first]))
+        - 1;
+    const qreal right =
+        std::max(m_advances.position(before, last + 1), m_advances.position(after, last + 1))
+        + std::max(m_advances.overhangRight(before[last]), m_advances.overhangRight(after[last]))
+        + 1;
+    const int line = lineLeft(before, width);
+    const QRect part(QPoint(line + int(std::floor(left)), contents.top()),
+                     QPoint(line + int(std::ceil(right)) - 1, contents.bottom()));
+    return part & contents;
+}
+
+int TimeLabel::lineLeft(const QString &text, qreal width) const
+{
+    const QRect contents = contentsRect();
+    if (contents != m_linesContents || alignment() != m_linesAlignment || font() != m_linesFont) {
+        m_lines.clear();
+        m_linesContents = contents;
+        m_linesAlignment = alignment();
+        m_linesFont = font();
+    }
+    for (const Line &line : std::as_const(m_lines)) {
+        if (line.width == width)
+            return line.left;
+    }
+    // A handful of widths come round: the digits of a face differ little.
+    const int left =
+        style()->itemTextRect(fontMetrics(), contents, alignment(), isEnabled(), text).left();
+    m_lines.append({width, left});
+    return left;
+}
+
+QRect TimeLabel::laidOutPart(const QString &before, const QString &after) const
+{
+    const QRect contents = contentsRect();
     const QFontMetricsF metrics(font());
     const qreal width = metrics.horizontalAdvance(before);
     if (before.size() != after.size() || before.isEmpty() || textFormat() != Qt::PlainText

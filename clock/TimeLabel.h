@@ -1,11 +1,16 @@
 #pragma once
 
+#include "clock/CharacterAdvances.h"
+
 #include <QLabel>
+#include <QList>
 
 // The label of the time. A new second changes a digit or two, and only the
 // part of the label where they stand is drawn again: a tenth of the label's
 // pixels in most seconds, so one small image a second goes to the display
-// instead of the whole label.
+// instead of the whole label. Where the digits stand is added up from each
+// character's advance, measured once for the font, rather than laid out
+// anew every second.
 class TimeLabel : public QLabel {
     Q_OBJECT
 public:
@@ -17,4 +22,23 @@ public:
     // The part of the label that differs between the two texts as drawn:
     // the whole contents where the lines do not match glyph for glyph.
     QRect changedPart(const QString &before, const QString &after) const;
+
+private:
+    // changedPart() from the line laid out, for texts whose characters do
+    // not add up.
+    QRect laidOutPart(const QString &before, const QString &after) const;
+    // Where the style puts the left end of a line |width| wide that reads
+    // |text|, remembered per width.
+    int lineLeft(const QString &text, qreal width) const;
+
+    mutable CharacterAdvances m_advances;
+    struct Line {
+        qreal width;
+        int left;
+    };
+    mutable QList<Line> m_lines;
+    // What m_lines holds true for.
+    mutable QRect m_linesContents;
+    mutable Qt::Alignment m_linesAlignment;
+    mutable QFont m_linesFont;
 };
