@@ -25,6 +25,7 @@ public:
     // begins (at the line's length: where the line ends).
     qreal position(QStringView text, qsizetype index) const;
     qreal width(QStringView text) const { return position(text, text.size()); }
+    qreal advance(QChar c) const { return glyph(c).advance; }
     // How far the ink of |c| reaches before its start and past its advance
     // (0 where it does not).
     qreal overhangLeft(QChar c) const { return glyph(c).overhangLeft; }

@@ -1,6 +1,8 @@
 #include "clock/TimeLabel.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
 
 #include <algorithm>
@@ -109,8 +111,10 @@ QRect TimeLabel::laidOutPart(const QString &before, const QString &after) const
 
 void TimeLabel::setTime(const QString &text, bool now)
 {
-    if (text == this->text())
+    if (text == this->text()) {
+        prepare();
         return;
+    }
     // A minimized window draws nothing, and the next time it is shown it is
     // drawn whole: finding the changed digits would be work for no one.
     if (window()->isMinimized()) {
@@ -134,4 +138,94 @@ void TimeLabel::setTime(const QString &text, bool now)
         repaint(part);
     else
         update(part);
+}
+
+void TimeLabel::prepare()
+{
+    // Between the seconds, not at one: asking QLabel costs a layout of the
+    // line, which the second to come then need not wait for.
+    const QString line = text();
+    if (line.isEmpty() || textFormat() != Qt::PlainText || wordWrap() || !isVisible()
+        || window()->isMinimized())
+        return;
+    m_advances.use(font());
+    if (!m_advances.additive(line))
+        return;
+    const qreal width = m_advances.width(line);
+    if (std::any_of(m_drawn.cbegin(), m_drawn.cend(),
+                    [width](const Drawn &d) { return d.width == width; }))
+        return;
+    m_asking = true;
+    m_drawn.append({width, LabelLine::of(*this)});
+    m_asking = false;
+}
+
+void TimeLabel::paintEvent(QPaintEvent *event)
+{
+    const QString line = text();
+    if (m_asking || line.isEmpty() || textFormat() != Qt::PlainText || wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    m_advances.use(font());
+    if (!m_advances.additive(line)) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const qreal width = m_advances.width(line);
+    const auto drawn = std::find_if(m_drawn.cbegin(), m_drawn.cend(),
+                                    [width](const Drawn &d) { return d.width == width; });
+    if (drawn == m_drawn.cend() || !drawn->line.isValid()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // The characters whose ink may reach into the area, with a pixel more
+    // for smoothing and rounding, in the order the line draws them: where
+    // two of them overlap, the later one is drawn over the earlier.
+    const QRect area = event->rect();
+    const QPointF origin = drawn->line.origin();
+    qsizetype first = -1;
+    qsizetype last = -1;
+    qreal at = origin.x();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const qreal next = at + m_advances.advance(line[i]);
+        const qreal left = at - m_advances.overhangLeft(line[i]) - 1;
+        const qreal right = next + m_advances.overhangRight(line[i]) + 1;
+        if (right >= area.left() && left <= area.right() + 1) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        at = next;
+    }
+    if (first < 0)
+        return;
+    QPainter painter(this);
+    painter.setPen(drawn->line.pen());
+    painter.drawText(QPointF(origin.x() + m_advances.position(line, first), origin.y()),
+                     line.mid(first, last - first + 1));
+}
+
+void TimeLabel::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ContentsRectChange:
+        m_drawn.clear();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
+}
+
+void TimeLabel::resizeEvent(QResizeEvent *event)
+{
+    m_drawn.clear();
+    QLabel::resizeEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/CharacterAdvances.h"
+#include "clock/LabelLine.h"
 
 #include <QLabel>
 #include <QList>
@@ -10,7 +11,8 @@
 // pixels in most seconds, so one small image a second goes to the display
 // instead of the whole label. Where the digits stand is added up from each
 // character's advance, measured once for the font, rather than laid out
-// anew every second.
+// anew every second; and a part is drawn with the characters that reach
+// into it alone, from where the whole line puts them.
 class TimeLabel : public QLabel {
     Q_OBJECT
 public:
@@ -23,7 +25,15 @@ public:
     // the whole contents where the lines do not match glyph for glyph.
     QRect changedPart(const QString &before, const QString &after) const;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // Finds where the label draws its line, from how QLabel draws the text
+    // it has now, unless known for a line as wide; remembered per width.
+    void prepare();
     // changedPart() from the line laid out, for texts whose characters do
     // not add up.
     QRect laidOutPart(const QString &before, const QString &after) const;
@@ -41,4 +51,13 @@ private:
     mutable QRect m_linesContents;
     mutable Qt::Alignment m_linesAlignment;
     mutable QFont m_linesFont;
+
+    struct Drawn {
+        qreal width;
+        LabelLine line;
+    };
+    // For the font, size, palette and state the label has now.
+    QList<Drawn> m_drawn;
+    // While QLabel draws for prepare().
+    bool m_asking = false;
 };

@@ -156,6 +156,9 @@ void TestTimeLabel::newSecond()
     f.time.set(before);
     ClockFormTestAccess{form}.TIMETimerTimer();
     QCOMPARE(label->text(), before);
+    // The tick comes six or seven times a second; in between the label
+    // gets ready for the next one.
+    ClockFormTestAccess{form}.TIMETimerTimer();
     shown(form, label);
     if (switched) {
         findByName<QAction>(&form, mini ? "mnuNormalSize" : "mnuMinSize")->trigger();
@@ -173,6 +176,9 @@ void TestTimeLabel::newSecond()
              qPrintable(QStringLiteral("%1 of %2 pixels wide drawn")
                             .arg(parts.painted.boundingRect().width())
                             .arg(label->width())));
+    const QString difference = differenceFromCentred(partly, *label);
+    if (!difference.isEmpty())
+        QFAIL(qPrintable(after + u" at " + difference));
 
     label->repaint();
     const QImage whole = shown(form, label);
@@ -246,6 +252,8 @@ void TestTimeLabel::centred()
         f.time.set(second);
         ClockFormTestAccess{form}.TIMETimerTimer();
         QCOMPARE(label->text(), second);
+        // The next tick of the same second, as the clock has between two.
+        ClockFormTestAccess{form}.TIMETimerTimer();
         const QString difference = differenceFromCentred(shown(form, label), *label);
         if (!difference.isEmpty())
             QFAIL(qPrintable(second + u" at " + difference));
