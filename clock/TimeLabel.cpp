@@ -151,6 +151,10 @@ void TimeLabel::prepare()
     m_advances.use(font());
     if (!m_advances.additive(line))
         return;
+    if (drawnFor() != m_drawnFor) {
+        m_drawn.clear();
+        m_drawnFor = drawnFor();
+    }
     const qreal width = m_advances.width(line);
     if (std::any_of(m_drawn.cbegin(), m_drawn.cend(),
                     [width](const Drawn &d) { return d.width == width; }))
@@ -158,6 +162,11 @@ void TimeLabel::prepare()
     m_asking = true;
     m_drawn.append({width, LabelLine::of(*this)});
     m_asking = false;
+}
+
+TimeLabel::DrawnFor TimeLabel::drawnFor() const
+{
+    return {alignment(), margin(), indent(), logicalDpiY(), devicePixelRatio()};
 }
 
 void TimeLabel::paintEvent(QPaintEvent *event)
@@ -168,7 +177,7 @@ void TimeLabel::paintEvent(QPaintEvent *event)
         return;
     }
     m_advances.use(font());
-    if (!m_advances.additive(line)) {
+    if (!m_advances.additive(line) || drawnFor() != m_drawnFor) {
         QLabel::paintEvent(event);
         return;
     }

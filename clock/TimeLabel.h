@@ -56,8 +56,19 @@ private:
         qreal width;
         LabelLine line;
     };
-    // For the font, size, palette and state the label has now.
+    // For the font, size, palette and state the label has now, and for
+    // these of its properties, which change without an event.
+    struct DrawnFor {
+        Qt::Alignment alignment;
+        int margin = 0;
+        int indent = 0;
+        int dpi = 0;
+        qreal ratio = 0;
+        bool operator==(const DrawnFor &) const = default;
+    };
+    DrawnFor drawnFor() const;
     QList<Drawn> m_drawn;
+    DrawnFor m_drawnFor;
     // While QLabel draws for prepare().
     bool m_asking = false;
 };
