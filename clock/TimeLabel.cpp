@@ -1,6 +1,8 @@
 #include "clock/TimeLabel.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
 
 #include <algorithm>
@@ -13,6 +15,64 @@ TimeLabel::TimeLabel(QWidget *parent)
 }
 
 QRect TimeLabel::changedPart(const QString &before, const QString &after) const
+{
+    const QRect contents = contentsRect();
+    if (before.size() != after.size() || before.isEmpty() || textFormat() != Qt::PlainText
+        || wordWrap())
+        return contents;
+    m_advances.use(font());
+    if (!m_advances.additive(before) || !m_advances.additive(after))
+        return laidOutPart(before, after);
+    const qreal width = m_advances.width(before);
+    if (m_advances.width(after) != width)
+        return contents;
+    qsizetype first = 0;
+    while (first < before.size() && before[first] == after[first])
+        ++first;
+    if (first == before.size())
+        return {};
+    qsizetype last = before.size() - 1;
+    while (before[last] == after[last])
+        --last;
+    // The characters before |first| are the same in both texts, and so
+    // are their advances; the line is equally wide, so the characters
+    // after |last| stand where they stood. Ink may reach beyond a glyph's
+    // advance, and a pixel more covers smoothing and rounding.
+    const qreal left =
+        m_advances.position(before, first)
+        - std::max(m_advances.overhangLeft(before[first]), m_advances.overhangLeft(after[first]))
+        - 1;
+    const qreal right =
+        std::max(m_advances.position(before, last + 1), m_advances.position(after, last + 1))
+        + std::max(m_advances.overhangRight(before[last]), m_advances.overhangRight(after[last]))
+        + 1;
+    const int line = lineLeft(before, width);
+    const QRect part(QPoint(line + int(std::floor(left)), contents.top()),
+                     QPoint(line + int(std::ceil(right)) - 1, contents.bottom()));
+    return part & contents;
+}
+
+int TimeLabel::lineLeft(const QString &text, qreal width) const
+{
+    const QRect contents = contentsRect();
+    if (contents != m_linesContents || alignment() != m_linesAlignment || font() != m_linesFont) {
+        m_lines.clear();
+        m_linesContents = contents;
+        m_linesAlignment = alignment();
+        m_linesFont = font();
+    }
+    for (const Line &line : std::as_const(m_lines)) {
+        if (line.width == width)
+            return line.left;
+    }
+    // A handful of widths come round: the digits of a face differ little.
+    const int left =
+        style()->itemTextRect(fontMetrics(), contents, alignment(), isEnabled(), text).left();
+    m_lines.append({width, left});
+    return left;
+}
+
+QRect TimeLabel::laidOutPart(const QString &before, const QString &after) const
 {
     const QRect contents = contentsRect();
     const QFontMetricsF metrics(font());
@@ -51,8 +111,10 @@ QRect TimeLabel::changedPart(const QString &before, const QString &after) const
 
 void TimeLabel::setTime(const QString &text, bool now)
 {
-    if (text == this->text())
+    if (text == this->text()) {
+        prepare();
         return;
+    }
     // A minimized window draws nothing, and the next time it is shown it is
     // drawn whole: finding the changed digits would be work for no one.
     if (window()->isMinimized()) {
@@ -76,4 +138,103 @@ void TimeLabel::setTime(const QString &text, bool now)
         repaint(part);
     else
         update(part);
+}
+
+void TimeLabel::prepare()
+{
+    // Between the seconds, not at one: asking QLabel costs a layout of the
+    // line, which the second to come then need not wait for.
+    const QString line = text();
+    if (line.isEmpty() || textFormat() != Qt::PlainText || wordWrap() || !isVisible()
+        || window()->isMinimized())
+        return;
+    m_advances.use(font());
+    if (!m_advances.additive(line))
+        return;
+    if (drawnFor() != m_drawnFor) {
+        m_drawn.clear();
+        m_drawnFor = drawnFor();
+    }
+    const qreal width = m_advances.width(line);
+    if (std::any_of(m_drawn.cbegin(), m_drawn.cend(),
+                    [width](const Drawn &d) { return d.width == width; }))
+        return;
+    m_asking = true;
+    m_drawn.append({width, LabelLine::of(*this)});
+    m_asking = false;
+}
+
+TimeLabel::DrawnFor TimeLabel::drawnFor() const
+{
+    return {alignment(), margin(), indent(), logicalDpiY(), devicePixelRatio()};
+}
+
+void TimeLabel::paintEvent(QPaintEvent *event)
+{
+    const QString line = text();
+    if (m_asking || line.isEmpty() || textFormat() != Qt::PlainText || wordWrap()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    m_advances.use(font());
+    if (!m_advances.additive(line) || drawnFor() != m_drawnFor) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const qreal width = m_advances.width(line);
+    const auto drawn = std::find_if(m_drawn.cbegin(), m_drawn.cend(),
+                                    [width](const Drawn &d) { return d.width == width; });
+    if (drawn == m_drawn.cend() || !drawn->line.isValid()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // The characters whose ink may reach into the area, with a pixel more
+    // for smoothing and rounding, in the order the line draws them: where
+    // two of them overlap, the later one is drawn over the earlier.
+    const QRect area = event->rect();
+    const QPointF origin = drawn->line.origin();
+    qsizetype first = -1;
+    qsizetype last = -1;
+    qreal at = origin.x();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const qreal next = at + m_advances.advance(line[i]);
+        const qreal left = at - m_advances.overhangLeft(line[i]) - 1;
+        const qreal right = next + m_advances.overhangRight(line[i]) + 1;
+        if (right >= area.left() && left <= area.right() + 1) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        at = next;
+    }
+    if (first < 0)
+        return;
+    QPainter painter(this);
+    painter.setPen(drawn->line.pen());
+    painter.drawText(QPointF(origin.x() + m_advances.position(line, first), origin.y()),
+                     line.mid(first, last - first + 1));
+}
+
+void TimeLabel::changeEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+    case QEvent::LayoutDirectionChange:
+    case QEvent::ContentsRectChange:
+        m_drawn.clear();
+        break;
+    default:
+        break;
+    }
+    QLabel::changeEvent(event);
+}
+
+void TimeLabel::resizeEvent(QResizeEvent *event)
+{
+    m_drawn.clear();
+    QLabel::resizeEvent(event);
 }

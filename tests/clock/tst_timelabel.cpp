@@ -6,6 +6,8 @@
 #include "tests/support/ClockFormTestAccess.h"
 #include "tests/support/FindByName.h"
 
+#include "clock/TimeLabel.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -83,43 +85,59 @@ private slots:
     void centred();
     void restored_data();
     void restored();
+    void laidOut_data();
+    void laidOut();
 };
 
 void TestTimeLabel::newSecond_data()
 {
     QTest::addColumn<bool>("mini");
+    // The other layout chosen from the menu between the two seconds: the
+    // font changes, and what was measured for the old one no longer holds.
+    QTest::addColumn<bool>("switched");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     // At most this share of the label's width drawn; 100 where the line
     // may have to be drawn whole.
     QTest::addColumn<int>("percent");
     for (const bool mini : {false, true}) {
-        const char *layout = mini ? "mini: " : "normal: ";
-        const auto row = [layout](const char *name) -> QTestData & {
-            return QTest::newRow(qPrintable(QString::fromLatin1(layout) + QLatin1String(name)));
-        };
-        row("a second") << mini << "12:34:56"
-                        << "12:34:57" << 35;
-        row("ten seconds") << mini << "12:34:59"
-                           << "12:35:00" << 100;
-        row("an hour") << mini << "12:59:59"
-                       << "13:00:00" << 100;
-        row("midnight") << mini << "23:59:59"
-                        << "00:00:00" << 100;
-        row("a narrow digit to a wide one") << mini << "11:11:11"
-                                            << "11:11:18" << 100;
-        row("a wide digit to a narrow one") << mini << "18:18:18"
-                                            << "18:18:11" << 100;
-        row("a step back") << mini << "12:00:00"
-                           << "11:59:59" << 100;
-        row("the same second") << mini << "12:34:56"
-                               << "12:34:56" << 0;
+        for (const bool switched : {false, true}) {
+            const QString layout = QLatin1String(mini ? "mini" : "normal")
+                                   + QLatin1String(switched ? " to the other: " : ": ");
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(layout + QLatin1String(name)));
+            };
+            const int some = switched ? 100 : 35;
+            row("a second") << mini << switched << "12:34:56"
+                            << "12:34:57" << some;
+            row("ten seconds") << mini << switched << "12:34:09"
+                               << "12:34:10" << 100;
+            row("a minute") << mini << switched << "12:34:59"
+                            << "12:35:00" << 100;
+            row("ten minutes") << mini << switched << "12:09:59"
+                               << "12:10:00" << 100;
+            row("an hour") << mini << switched << "12:59:59"
+                           << "13:00:00" << 100;
+            row("ten hours") << mini << switched << "09:59:59"
+                             << "10:00:00" << 100;
+            row("midnight") << mini << switched << "23:59:59"
+                            << "00:00:00" << 100;
+            row("a narrow digit to a wide one") << mini << switched << "11:11:11"
+                                                << "11:11:18" << 100;
+            row("a wide digit to a narrow one") << mini << switched << "18:18:18"
+                                                << "18:18:11" << 100;
+            row("a step back") << mini << switched << "12:00:00"
+                               << "11:59:59" << 100;
+            row("the same second") << mini << switched << "12:34:56"
+                                   << "12:34:56" << (switched ? 100 : 0);
+        }
     }
 }
 
 void TestTimeLabel::newSecond()
 {
     QFETCH(bool, mini);
+    QFETCH(bool, switched);
     QFETCH(QString, before);
     QFETCH(QString, after);
     QFETCH(int, percent);
@@ -127,15 +145,25 @@ void TestTimeLabel::newSecond()
     ClockFixture f;
     f.temp.put(QStringLiteral("Zantor"),
                {{QStringLiteral("Size"), mini ? QStringLiteral("1") : QStringLiteral("0")}});
-    f.time.set(before);
+    // A second before the first one, so that the label has measured its
+    // font before the two that count.
+    f.time.set(QStringLiteral("07:07:07"));
     ClockForm &form = f.load();
     findByName<QTimer>(&form, "TIMETimer")->stop();
     findByName<QTimer>(&form, "PendulumTimer")->stop();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *label = findByName<QLabel>(&form, "TimeLBL");
+    f.time.set(before);
     ClockFormTestAccess{form}.TIMETimerTimer();
     QCOMPARE(label->text(), before);
+    // The tick comes six or seven times a second; in between the label
+    // gets ready for the next one.
+    ClockFormTestAccess{form}.TIMETimerTimer();
     shown(form, label);
+    if (switched) {
+        findByName<QAction>(&form, mini ? "mnuNormalSize" : "mnuMinSize")->trigger();
+        shown(form, label);
+    }
 
     PaintedParts parts;
     label->installEventFilter(&parts);
@@ -148,6 +176,9 @@ void TestTimeLabel::newSecond()
              qPrintable(QStringLiteral("%1 of %2 pixels wide drawn")
                             .arg(parts.painted.boundingRect().width())
                             .arg(label->width())));
+    const QString difference = differenceFromCentred(partly, *label);
+    if (!difference.isEmpty())
+        QFAIL(qPrintable(after + u" at " + difference));
 
     label->repaint();
     const QImage whole = shown(form, label);
@@ -221,6 +252,8 @@ void TestTimeLabel::centred()
         f.time.set(second);
         ClockFormTestAccess{form}.TIMETimerTimer();
         QCOMPARE(label->text(), second);
+        // The next tick of the same second, as the clock has between two.
+        ClockFormTestAccess{form}.TIMETimerTimer();
         const QString difference = differenceFromCentred(shown(form, label), *label);
         if (!difference.isEmpty())
             QFAIL(qPrintable(second + u" at " + difference));
@@ -267,6 +300,58 @@ void TestTimeLabel::restored()
             return;
     }
     QFAIL(qPrintable(u"5 s after the restore, " + whileMinimized.last() + u" at " + difference));
+}
+
+void TestTimeLabel::laidOut_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    // Characters outside those whose advances the label adds up: the line
+    // is laid out to find where they changed.
+    QTest::newRow("full-width digits")
+        << QString::fromUtf8("１２：３４：５６") << QString::fromUtf8("１２：３４：５７");
+    QTest::newRow("full-width, a new hour")
+        << QString::fromUtf8("１２：５９：５９") << QString::fromUtf8("１３：００：００");
+    QTest::newRow("one digit among them")
+        << QString::fromUtf8("１２：３４：５6") << QString::fromUtf8("１２：３４：５7");
+}
+
+void TestTimeLabel::laidOut()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QWidget black;
+    black.setAutoFillBackground(true);
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::yellow);
+    black.setPalette(palette);
+    black.resize(300, 80);
+    TimeLabel label(&black);
+    label.setAlignment(Qt::AlignCenter);
+    label.setGeometry(10, 10, 280, 60);
+    QFont font = label.font();
+    font.setPointSize(24);
+    label.setFont(font);
+    black.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&black));
+    label.setTime(before, true);
+    const auto grab = [&] {
+        QApplication::processEvents();
+        return black.screen()
+            ->grabWindow(black.winId(), label.x(), label.y(), label.width(), label.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    grab();
+    PaintedParts parts;
+    label.installEventFilter(&parts);
+    label.setTime(after, true);
+    const QImage partly = grab();
+    label.removeEventFilter(&parts);
+    QVERIFY2(parts.painted.boundingRect().width() < label.width(), "the whole line drawn");
+    label.repaint();
+    QCOMPARE(partly, grab());
 }
 
 QTEST_MAIN(TestTimeLabel)
