@@ -250,6 +250,9 @@ private slots:
         worker.start(QStringLiteral(STORE_WORKER_PATH),
                      {QStringLiteral("write"), t.dir.path(), QStringLiteral("Zantor"),
                       QStringLiteral("Winpos"), QStringLiteral("1")});
+        // Until the start is confirmed the worker is "Starting", however far
+        // it has come: on a busy machine, well into the lock.
+        QVERIFY2(worker.waitForStarted(10000), "the worker did not start in 10 s");
         // The worker is in the lock once it holds a lock of its own kind on
         // the file (the script holds none of that kind); it may not go on.
         const int fd = ::open(QFile::encodeName(StoreLock::lockFileOf(t.file())).constData(),
