@@ -26,10 +26,8 @@ chmod 700 "$XDG_RUNTIME_DIR"
 store=$XDG_CONFIG_HOME/Hoskel.conf
 printf '[Zantor]\nSetPosition=1\nSetPositionTop=1500\nSetPositionLeft=1500\n' >"$store"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-within 10 test -s "$tmp/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/display")"
+. "$support/xvfb.sh"
+start_xvfb "$tmp" || fail "Xvfb did not start"
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 "$zantor" 2>"$tmp/clock.err" &

@@ -6,6 +6,7 @@
 # and what it started are killed, and the servers' logs shown.
 set -u
 . "$(dirname "$0")/processes.sh"
+. "$(dirname "$0")/xvfb.sh"
 tmp=$(mktemp -d)
 show_logs() {
     for log in "$tmp"/*.log; do
@@ -20,18 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 200); do
-    [ -s "$tmp/display" ] && break
-    sleep 0.05
-done
-if [ ! -s "$tmp/display" ]; then
-    echo "with-xvfb: Xvfb did not start" >&2
-    cat "$tmp/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$tmp/display")"
+start_xvfb "$tmp" || exit 1
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 if [ "${WITH_WM:-0}" = 1 ]; then
