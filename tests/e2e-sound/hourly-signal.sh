@@ -61,11 +61,14 @@ cat "$work/trace.txt"
 sounds=$(grep -c '^sound ' "$work/trace.txt" || true)
 [ "$sounds" -eq 1 ] || fail "expected one sound, heard $sounds"
 read -r _ first length _ < <(grep '^sound ' "$work/trace.txt")
-delay=$(calc "$origin + $first / $rate - $fullHour")
-echo "delay from the full hour to the first sound sample: $(calc "$delay * 1000") ms"
-# The first sample may seem early by the recorder's own delay, which is
-# some tens of milliseconds on a busy machine.
-check "$delay > -0.1" || fail "the sound came before the full hour"
+heard=$(calc "$origin + $first / $rate")
+delay=$(calc "$heard - $fullHour")
+behind=$(recording_behind "$(calc "$heard - 0.2")" "$(calc "$heard + 0.5")")
+echo "delay from the full hour to the first sound sample: $(calc "$delay * 1000") ms" \
+    "(the recording up to $(calc "$behind * 1000") ms behind around it)"
+# The first sample may seem early by the recorder's own error, some tens of
+# milliseconds, and by as much as the recording was behind when it came.
+check "$delay + $behind > -0.1" || fail "the sound came before the full hour"
 check "$delay < 1.0" || fail "the sound came more than a second late"
 
 if [ "$mode" = 2 ]; then

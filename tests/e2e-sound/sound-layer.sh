@@ -106,19 +106,27 @@ check "$(field beside sound 4) > $loud + 200" || fail "beside: no beep over the 
 # A prepared file is silent until it is played, then starts at once and
 # whole; dropped, or replaced by another, it is never heard. A prepared file
 # that cannot be played sounds its default sound only when played.
+heardAt() { calc "$origin + $(field "$1" sound 2) / $rate"; } # NAME: the first sample
 startAfter() { # NAME: seconds from the last play request to the first sample
     local at
     at=$(grep '^at play:' "$work/$1.out" | tail -n1 | cut -d' ' -f3)
-    calc "$origin + $(field "$1" sound 2) / $rate - $at"
+    calc "$(heardAt "$1") - $at"
+}
+behindAround() { # NAME: how far the recording was behind when the sound came
+    local heard
+    heard=$(heardAt "$1")
+    recording_behind "$(calc "$heard - 0.2")" "$(calc "$heard + 0.5")"
 }
 run prepared "prepare:$work/a.wav" wait:800 "play:$work/a.wav" wait:900
 [ "$(sounds prepared)" -eq 1 ] || fail "prepared: $(sounds prepared) sounds"
 lag=$(startAfter prepared)
-echo "prepared: first sample $(calc "$lag * 1000") ms after the play"
-# The recording's clock is known to some tens of milliseconds on a busy
-# machine; a held stream that leaked would sound at the prepare, 0.8 s
-# before the play.
-check "$lag > -0.1" || fail "prepared: heard before it was played"
+behind=$(behindAround prepared)
+echo "prepared: first sample $(calc "$lag * 1000") ms after the play" \
+    "(the recording up to $(calc "$behind * 1000") ms behind)"
+# The recording's clock is known to some tens of milliseconds, and a sound
+# seems early by as much as the recording was behind when it came; a held
+# stream that leaked would sound at the prepare, 0.8 s before the play.
+check "$lag + $behind > -0.1" || fail "prepared: heard before it was played"
 check "$lag < 0.2" || fail "prepared: started $lag s after the play"
 check "$(field prepared sound 3) - $single <= 88 && $single - $(field prepared sound 3) <= 88" ||
     fail "prepared: $(field prepared sound 3) of $single samples"
@@ -132,7 +140,8 @@ run prepared-missing "prepare:$work/none.wav" wait:800 drop wait:500
 [ "$(sounds prepared-missing)" -eq 0 ] || fail "prepared-missing: the default sound came unasked"
 run played-missing "prepare:$work/none.wav" wait:800 "play:$work/none.wav" wait:900
 [ "$(sounds played-missing)" -eq 1 ] || fail "played-missing: no default sound"
-check "$(startAfter played-missing) > -0.1" || fail "played-missing: heard before it was played"
+check "$(startAfter played-missing) + $(behindAround played-missing) > -0.1" ||
+    fail "played-missing: heard before it was played"
 
 # A file that cannot be played sounds the default sound instead.
 printf 'RIFF....WAVEnot really a sound' >"$work/broken.wav"

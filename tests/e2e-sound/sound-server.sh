@@ -4,6 +4,8 @@
 #   start_sound_server        starts it; exports PULSE_SERVER and the folders
 #   start_recording FILE      records the monitor (raw s16le stereo, $rate)
 #   stop_recording            ends the recording, all of it written
+#   recording_behind FROM TO  how far the recording fell behind the real time
+#                             at its worst between FROM and TO
 #
 # Everything lives in $work (made here) and is removed, and every process
 # started here ended, when the shell exits.
@@ -98,6 +100,26 @@ start_recording() {
         fi
         sleep 0.01
     done
+    # What the recording holds at each moment, for recording_behind.
+    (
+        while kill -0 "$recorder" 2>/dev/null; do
+            echo "$(now) $(stat -c %s "$recording")"
+            sleep 0.01
+        done
+    ) >"$recording.sizes" 2>/dev/null &
+    pids+=($!)
+}
+
+# recording_behind FROM TO: seconds (0 or more) by which, at its worst
+# between the real times FROM and TO, the recording held less than the time
+# since $origin. A sink starved of the CPU falls behind and then catches up
+# by rendering in a burst; a sound that joins during the burst lands at the
+# sink's late position, earlier in the recording than it was played, by as
+# much as the sink was behind.
+recording_behind() {
+    awk -v from="$1" -v to="$2" -v origin="$origin" -v bps=$bytesPerSecond '
+        $1 >= from && $1 <= to { b = $1 - origin - $2 / bps; if (b > worst) worst = b }
+        END { printf "%.6f", worst + 0 }' "$recording.sizes"
 }
 
 stop_recording() {
