@@ -21,17 +21,6 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 77
 fi
 
-# Only one package test on the machine at a time, whichever build tree runs it.
-lockdir=/run/lock
-[ -d "$lockdir" ] || lockdir=/tmp
-exec 9>"$lockdir/velmora-package-test.lock"
-flock -w 600 9 || { echo "FAIL: another package test held $lockdir/velmora-package-test.lock for 600 s" >&2; exit 1; }
-
-if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    echo "SKIP: $package is installed already; remove it (apt-get remove $package) to run this test"
-    exit 77
-fi
-
 tmp=$(mktemp -d)
 installed=0
 clock=""
@@ -138,6 +127,17 @@ if grep -E '^/usr/(local|src)/|/build/|/home/|/root/' "$tmp/contents"; then
 fi
 
 echo "== install it"
+# Building and checking happen in a folder of this test's own; only one
+# package test at a time installs into the machine, whichever build tree
+# runs it. The lock is held until the package is removed again.
+lockdir=/run/lock
+[ -d "$lockdir" ] || lockdir=/tmp
+exec 9>"$lockdir/velmora-package-test.lock"
+flock -w 600 9 || fail "another package test held $lockdir/velmora-package-test.lock for 600 s"
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    echo "SKIP: $package is installed already; remove it (apt-get remove $package) to run this test"
+    exit 77
+fi
 apt_get install "$deb" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "apt-get install failed"; }
 installed=1
 dpkg-query -W -f='${Status}\n' "$package" | grep -q 'install ok installed' \
