@@ -603,8 +603,15 @@ void SetTimeSignalTest::opensFromTheClockMenu()
     ClockForm &form = clock.create();
     bool seen = false;
     QTimer::singleShot(0, &form, [&] {
-        auto *d = qobject_cast<SetTimeSignal *>(QApplication::activeModalWidget());
-        QVERIFY(d);
+        QWidget *modal = QApplication::activeModalWidget();
+        // Whatever a failed check leaves open is closed, or the menu
+        // command's modal loop would never return.
+        const auto closeOnFailure = qScopeGuard([modal] {
+            if (modal && modal->isVisible())
+                modal->close();
+        });
+        auto *d = qobject_cast<SetTimeSignal *>(modal);
+        QVERIFY2(d, modal ? qPrintable(modal->metaObject()->className()) : "no modal window");
         seen = true;
         QCOMPARE(d->parentWidget(), &form);
         // No icon of its own, nor the clock's.
