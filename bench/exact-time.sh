@@ -53,7 +53,10 @@ done
 if [ -z "${VELMORA_EXACT_TIME_ON_XVFB:-}" ]; then
     . "$root/bench/build-tree.sh"
     bench_build "$root" "$build" Zantor velmora_window_watch velmora_tick_spacing
+    # The display lives as long as the measurement may: the quiet seconds
+    # twice, each hour and each click with room to spare.
     export VELMORA_EXACT_TIME_ON_XVFB=1 WITH_WM=1
+    export WITH_XVFB_SECONDS=$((600 + 3 * seconds + 60 * hours + 20 * clicks))
     exec bash "$root/tests/support/with-xvfb.sh" bash "$0" --hours "$hours" --seconds "$seconds" \
         --load "$load" --clicks "$clicks" --build "$build" --zantor "$zantor"
 fi
