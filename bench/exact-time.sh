@@ -103,13 +103,17 @@ sleep 1
 # The real time of a recording's first sample, as measured now: the
 # earliest of several "now - recorded time". Measured again before each
 # moment timed, so that a drift of the recording over a long run (or a
-# block it dropped) does not count.
+# block it dropped) does not count. The size is read between two readings
+# of the clock, and the time taken as their middle: a size read late after
+# the clock (a slow start of stat) would otherwise make the recording seem
+# to start early, and every sound with it.
 originNow() {
-    local best= t size o
+    local best= t1 t2 size o
     for _ in $(seq 10); do
-        t=$(now)
+        t1=$(now)
         size=$(stat -c %s "$1")
-        o=$(calc "$t - $size / $bytesPerSecond")
+        t2=$(now)
+        o=$(calc "($t1 + $t2) / 2 - $size / $bytesPerSecond")
         if [ -z "$best" ] || check "$o < $best"; then best=$o; fi
         sleep 0.005
     done
