@@ -145,6 +145,11 @@ void TimeLabel::prepare()
     // Between the seconds, not at one: asking QLabel costs a layout of the
     // line, which the second to come then need not wait for.
     const QString line = text();
+    // Most ticks find the line of the second before still in place. What
+    // changes without an event (the screen's resolution, say) the drawing
+    // finds by itself, and draws the plain way until the next second.
+    if (!m_prepared.isNull() && line == m_prepared)
+        return;
     if (line.isEmpty() || textFormat() != Qt::PlainText || wordWrap() || !isVisible()
         || window()->isMinimized())
         return;
@@ -152,16 +157,23 @@ void TimeLabel::prepare()
     if (!m_advances.additive(line))
         return;
     if (drawnFor() != m_drawnFor) {
-        m_drawn.clear();
+        forgetDrawn();
         m_drawnFor = drawnFor();
     }
     const qreal width = m_advances.width(line);
-    if (std::any_of(m_drawn.cbegin(), m_drawn.cend(),
-                    [width](const Drawn &d) { return d.width == width; }))
-        return;
-    m_asking = true;
-    m_drawn.append({width, LabelLine::of(*this)});
-    m_asking = false;
+    if (std::none_of(m_drawn.cbegin(), m_drawn.cend(),
+                     [width](const Drawn &d) { return d.width == width; })) {
+        m_asking = true;
+        m_drawn.append({width, LabelLine::of(*this)});
+        m_asking = false;
+    }
+    m_prepared = line;
+}
+
+void TimeLabel::forgetDrawn()
+{
+    m_drawn.clear();
+    m_prepared = QString();
 }
 
 TimeLabel::DrawnFor TimeLabel::drawnFor() const
@@ -225,7 +237,7 @@ void TimeLabel::changeEvent(QEvent *event)
     case QEvent::ActivationChange:
     case QEvent::LayoutDirectionChange:
     case QEvent::ContentsRectChange:
-        m_drawn.clear();
+        forgetDrawn();
         break;
     default:
         break;
@@ -235,6 +247,6 @@ void TimeLabel::changeEvent(QEvent *event)
 
 void TimeLabel::resizeEvent(QResizeEvent *event)
 {
-    m_drawn.clear();
+    forgetDrawn();
     QLabel::resizeEvent(event);
 }

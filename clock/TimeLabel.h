@@ -34,6 +34,8 @@ private:
     // Finds where the label draws its line, from how QLabel draws the text
     // it has now, unless known for a line as wide; remembered per width.
     void prepare();
+    // Forgets the lines found by prepare(), for a font, size or state anew.
+    void forgetDrawn();
     // changedPart() from the line laid out, for texts whose characters do
     // not add up.
     QRect laidOutPart(const QString &before, const QString &after) const;
@@ -69,6 +71,8 @@ private:
     DrawnFor drawnFor() const;
     QList<Drawn> m_drawn;
     DrawnFor m_drawnFor;
+    // The text prepare() last found its line for, while m_drawn holds it.
+    QString m_prepared;
     // While QLabel draws for prepare().
     bool m_asking = false;
 };

@@ -317,11 +317,15 @@ void X11Lamps::copyToWindow(xcb_pixmap_t picture, QPoint pictureAt, const QRect 
 // when its second half comes, anything else at once.
 void X11Lamps::sendWhenSettled()
 {
-    const auto lit = std::count_if(m_lamps.begin(), m_lamps.end(), [](const Lamp &lamp) {
-        return lamp.lit && !lamp.place.isEmpty();
-    });
-    if (lit <= 1)
+    if (m_litShown <= 1)
         send();
+}
+
+// Counts |lamp| among the lit lamps that have a place, or no longer.
+void X11Lamps::countLit(const Lamp &lamp, int sign)
+{
+    if (lamp.lit && !lamp.place.isEmpty())
+        m_litShown += sign;
 }
 
 // cppcheck-suppress unusedFunction ; the toolkit calls it for each X event
@@ -360,7 +364,9 @@ void X11Lamps::setPlace(int lamp, const QRect &place)
     const QRect shown = place.isEmpty() ? QRect() : place;
     if (shown == it.place)
         return;
+    countLit(it, -1);
     it.place = shown;
+    countLit(it, +1);
     m_placesChanged = true;
     m_changed = true;
     sendWhenSettled();
@@ -371,7 +377,9 @@ void X11Lamps::setLit(int lamp, bool lit)
     Lamp &it = m_lamps.at(static_cast<std::size_t>(lamp));
     if (lit == it.lit)
         return;
+    countLit(it, -1);
     it.lit = lit;
+    countLit(it, +1);
     m_changed = true;
     sendWhenSettled();
 }
@@ -495,4 +503,5 @@ void X11Lamps::release()
     m_area = {};
     for (Lamp &lamp : m_lamps)
         lamp = {};
+    m_litShown = 0;
 }

@@ -59,6 +59,7 @@ private:
     void copyToWindow(xcb_pixmap_t picture, QPoint pictureAt, const QRect &area);
     void send();
     void sendWhenSettled();
+    void countLit(const Lamp &lamp, int sign);
     void layOut();
     void dropNeighbourhoods();
 
@@ -71,6 +72,8 @@ private:
     uint8_t m_depth;
     Picture m_picture;
     std::vector<Lamp> m_lamps;
+    // How many of them are lit and have a place.
+    int m_litShown = 0;
     // Lamp pictures by size, and each lamp lit beside its dark neighbours.
     std::vector<Pixmap> m_pixmaps;
     std::vector<xcb_pixmap_t> m_neighbourhoods;
