@@ -117,6 +117,7 @@ void ClockForm::createControls()
     // Minimized, the lamps are not seen: the swing's steps run at the restore.
     m_minimized->restWhileMinimized(PendulumTimer, int(Pendulum::Steps.size()),
                                     [this] { PendulumTimerTimer(); });
+    m_minimized->keepInStep(TIMETimer);
 }
 
 void ClockForm::createMenus()

@@ -37,8 +37,13 @@ void MinimizedDisplay::windowStateChanged()
         m_captionTimer->stop();
         catchUp();
     } else {
-        if (!m_frameTimer->isActive())
+        if (!m_frameTimer->isActive()) {
+            // Precise timers keep their phase: started together they stay
+            // together.
+            if (m_inStep && m_inStep->isActive())
+                m_inStep->start();
             m_frameTimer->start(IconAnimation::FrameInterval);
+        }
         if (!m_captionTimer->isActive())
             m_captionTimer->start(IconAnimation::CaptionInterval);
         if (m_resting.timer && m_resting.timer->isActive()) {

@@ -35,6 +35,10 @@ public:
     // animation would be had it run. Its steps repeat every |cycle|: after
     // a long rest only the last cycles run.
     void restWhileMinimized(QTimer *timer, int cycle, std::function<void()> step);
+    // A timer that runs on while minimized, at 150 ms (the clock's tick):
+    // it starts again with the icon's timers, so that its ticks and theirs
+    // fall together every 300 ms and wake the clock once.
+    void keepInStep(QTimer *timer) { m_inStep = timer; }
 
     // The window was minimized, restored or resized: runs or stops the timers.
     void windowStateChanged();
@@ -69,4 +73,5 @@ private:
         qint64 since = 0;     // ms since 1970, when it stopped
     };
     Resting m_resting;
+    QTimer *m_inStep = nullptr;
 };
