@@ -114,6 +114,10 @@ void ClockForm::createControls()
     connect(MICONT, &QTimer::timeout, this, &ClockForm::MICONTTimer);
     IconCapTimer = m_minimized->captionTimer();
     connect(IconCapTimer, &QTimer::timeout, this, &ClockForm::IconCapTimerTimer);
+    // Minimized, the lamps are not seen: the swing's steps run at the restore.
+    m_minimized->restWhileMinimized(PendulumTimer, int(Pendulum::Steps.size()),
+                                    [this] { PendulumTimerTimer(); });
+    m_minimized->keepInStep(TIMETimer);
 }
 
 void ClockForm::createMenus()

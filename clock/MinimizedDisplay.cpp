@@ -25,17 +25,50 @@ MinimizedDisplay::MinimizedDisplay(TimeSource &time, WindowSystem &windows, QWid
     m_captionTimer->setTimerType(Qt::PreciseTimer);
 }
 
+void MinimizedDisplay::restWhileMinimized(QTimer *timer, int cycle, std::function<void()> step)
+{
+    m_resting = {timer, qMax(cycle, 1), std::move(step), false, 0};
+}
+
 void MinimizedDisplay::windowStateChanged()
 {
     if (!m_window->isMinimized()) {
         m_frameTimer->stop();
         m_captionTimer->stop();
+        catchUp();
     } else {
-        if (!m_frameTimer->isActive())
+        if (!m_frameTimer->isActive()) {
+            // Precise timers keep their phase: started together they stay
+            // together.
+            if (m_inStep && m_inStep->isActive())
+                m_inStep->start();
             m_frameTimer->start(IconAnimation::FrameInterval);
+        }
         if (!m_captionTimer->isActive())
             m_captionTimer->start(IconAnimation::CaptionInterval);
+        if (m_resting.timer && m_resting.timer->isActive()) {
+            m_resting.timer->stop();
+            m_resting.stopped = true;
+            m_resting.since = m_time.now().msecs;
+        }
     }
+}
+
+void MinimizedDisplay::catchUp()
+{
+    if (!m_resting.stopped)
+        return;
+    m_resting.stopped = false;
+    const int interval = qMax(m_resting.timer->interval(), 1);
+    // A clock set back meanwhile misses nothing; one set forward, or a
+    // long rest, runs the last two cycles, which leave every step's work
+    // as the whole run would: each cycle passes through all of it.
+    qint64 missed = qMax<qint64>(m_time.now().msecs - m_resting.since, 0) / interval;
+    if (missed >= 2 * qint64(m_resting.cycle))
+        missed = missed % m_resting.cycle + 2 * qint64(m_resting.cycle);
+    for (qint64 i = 0; i < missed; ++i)
+        m_resting.step();
+    m_resting.timer->start();
 }
 
 void MinimizedDisplay::showNextFrame()

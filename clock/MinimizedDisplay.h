@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QTimer;
 class QWidget;
@@ -28,6 +29,17 @@ public:
     QTimer *frameTimer() const { return m_frameTimer; }
     QTimer *captionTimer() const { return m_captionTimer; }
 
+    // An animation nobody sees while the window is minimized: its |timer|
+    // rests then, and when the window is shown again the steps it missed
+    // run at once (|step| each), so the first frame shown is where the
+    // animation would be had it run. Its steps repeat every |cycle|: after
+    // a long rest only the last cycles run.
+    void restWhileMinimized(QTimer *timer, int cycle, std::function<void()> step);
+    // A timer that runs on while minimized, at 150 ms (the clock's tick):
+    // it starts again with the icon's timers, so that its ticks and theirs
+    // fall together every 300 ms and wake the clock once.
+    void keepInStep(QTimer *timer) { m_inStep = timer; }
+
     // The window was minimized, restored or resized: runs or stops the timers.
     void windowStateChanged();
     // The next icon frame.
@@ -40,6 +52,9 @@ public:
     void restoreWhenShown();
 
 private:
+    // Runs the steps the resting animation missed and starts it again.
+    void catchUp();
+
     TimeSource &m_time;
     WindowSystem &m_windows;
     QWidget *m_window;
@@ -50,4 +65,13 @@ private:
     QIcon m_icon;       // the window's own
     int m_iconStep = 0; // 0 to 19
     ClockReading m_reading;
+    struct Resting {
+        QTimer *timer = nullptr;
+        int cycle = 1;
+        std::function<void()> step;
+        bool stopped = false; // by the minimizing, to start again at the restore
+        qint64 since = 0;     // ms since 1970, when it stopped
+    };
+    Resting m_resting;
+    QTimer *m_inStep = nullptr;
 };

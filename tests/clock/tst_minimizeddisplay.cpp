@@ -38,6 +38,8 @@ private slots:
     void iconSwingsAndStartsAgain_data();
     void iconSwingsAndStartsAgain();
     void timersRunOnlyWhileMinimized();
+    void restingAnimationCatchesUp_data();
+    void restingAnimationCatchesUp();
 };
 
 void TestMinimizedDisplay::iconSwingsAndStartsAgain_data()
@@ -82,6 +84,50 @@ void TestMinimizedDisplay::timersRunOnlyWhileMinimized()
     d.display.secondBegan(); // restored: the caption no longer follows
     d.display.restoreWhenShown();
     QCOMPARE(d.window.windowTitle(), QStringLiteral("Clock"));
+}
+
+void TestMinimizedDisplay::restingAnimationCatchesUp_data()
+{
+    QTest::addColumn<qint64>("minimizedFor"); // ms
+    QTest::addColumn<int>("steps");           // run at the restore
+    // At 83 ms a step, 20 steps a cycle.
+    QTest::newRow("restored at once") << qint64(0) << 0;
+    QTest::newRow("short of a step") << qint64(82) << 0;
+    QTest::newRow("a few steps") << qint64(3 * 83 + 40) << 3;
+    QTest::newRow("short of two cycles") << qint64(39 * 83) << 39;
+    // Beyond two cycles only the last two run, ending on the same step.
+    QTest::newRow("two cycles") << qint64(40 * 83) << 40;
+    QTest::newRow("an hour") << qint64(3600 * 1000) << 3600 * 1000 / 83 % 20 + 40;
+    QTest::newRow("clock set back meanwhile") << qint64(-3600 * 1000) << 0;
+}
+
+void TestMinimizedDisplay::restingAnimationCatchesUp()
+{
+    QFETCH(qint64, minimizedFor);
+    QFETCH(int, steps);
+    Display d;
+    QTimer swing;
+    swing.start(83);
+    int ran = 0;
+    d.display.restWhileMinimized(&swing, 20, [&] { ++ran; });
+    d.window.show();
+    const qint64 start = 1000LL * 1000 * 1000 * 1000;
+    d.time.setMoment(start, 0);
+
+    d.display.windowStateChanged(); // shown: the animation runs on
+    QVERIFY(swing.isActive());
+    d.window.showMinimized();
+    d.display.windowStateChanged();
+    QVERIFY(!swing.isActive());
+    d.display.windowStateChanged(); // resized, still minimized
+    d.time.setMoment(start + minimizedFor, 0);
+    d.window.showNormal();
+    d.display.windowStateChanged();
+    QCOMPARE(ran, steps);
+    QVERIFY(swing.isActive());
+    QCOMPARE(swing.interval(), 83);
+    d.display.windowStateChanged(); // resized: nothing more to catch up
+    QCOMPARE(ran, steps);
 }
 
 QTEST_MAIN(TestMinimizedDisplay)
