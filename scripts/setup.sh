@@ -34,7 +34,7 @@ if [ "$what" = test ]; then
     # a display, a window manager, a taskbar, a sound server and tools to
     # look at them
     xvfb xauth xdotool x11-utils openbox imagemagick weston xwayland tint2 strace
-    pulseaudio pulseaudio-utils sox libfaketime
+    pulseaudio pulseaudio-utils sox libfaketime python3
     python3-fuse # a mount whose files never answer
     locales-all # locales with digits of their own, for the time texts
     # install, package and measure

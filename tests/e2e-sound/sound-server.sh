@@ -100,14 +100,22 @@ start_recording() {
         fi
         sleep 0.01
     done
-    # What the recording holds at each moment, for recording_behind.
-    (
-        while kill -0 "$recorder" 2>/dev/null; do
-            echo "$(now) $(stat -c %s "$recording")"
-            sleep 0.01
-        done
-    ) >"$recording.sizes" 2>/dev/null &
-    pids+=($!)
+    # What the recording holds at each moment, for recording_behind: one
+    # process that reads the clock and the size every 10 ms, rather than
+    # two new ones each time.
+    python3 -c '
+import os, sys, time
+path = sys.argv[1]
+while True:
+    try:
+        line = "%.6f %d" % (time.time(), os.stat(path).st_size)
+    except OSError:
+        break
+    print(line, flush=True)
+    time.sleep(0.01)
+' "$recording" >"$recording.sizes" 2>/dev/null &
+    sampler=$!
+    pids+=($sampler)
 }
 
 # recording_behind FROM TO: seconds (0 or more) by which, at its worst
@@ -125,6 +133,7 @@ recording_behind() {
 stop_recording() {
     kill -INT "$recorder"
     wait_for 10 "the recording" "$recorder" || true
+    end_process 10 "the recording's sampler" "$sampler" || true
 }
 
 # make_tone FILE HZ SECONDS: a mono WAV fixture, and FILE.raw beside it.
