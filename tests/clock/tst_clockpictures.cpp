@@ -42,6 +42,39 @@ int childWindows(QWidget &window)
     return children;
 }
 
+// The window's children on the X server, the top one first: where each
+// lies, its size, and whether it is mapped. Told when a picture is wrong, so
+// that covered lamps show apart from lamps not drawn.
+QString childStacking(QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return QStringLiteral("not on X");
+    xcb_connection_t *connection = x11->connection();
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(
+        connection, xcb_query_tree(connection, xcb_window_t(window.winId())), nullptr);
+    if (!tree)
+        return QStringLiteral("no tree");
+    QStringList children;
+    const xcb_window_t *child = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0; --i) {
+        xcb_get_geometry_reply_t *g =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, child[i]), nullptr);
+        xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, child[i]), nullptr);
+        children << QStringLiteral("%1x%2+%3+%4%5")
+                        .arg(g ? g->width : 0)
+                        .arg(g ? g->height : 0)
+                        .arg(g ? g->x : 0)
+                        .arg(g ? g->y : 0)
+                        .arg(a && a->map_state == XCB_MAP_STATE_VIEWABLE ? "" : " (unmapped)");
+        free(g);
+        free(a);
+    }
+    free(tree);
+    return children.join(QStringLiteral(", "));
+}
+
 const QString PictureFace = QStringLiteral("IPAPGothic");
 
 enum class Way {
@@ -246,9 +279,11 @@ void TestClockPictures::everyStep()
             const QString saved = QDir::temp().filePath(
                 QStringLiteral("clockpictures-%1-%2.png").arg(mini ? "mini" : "normal").arg(step));
             actual.save(saved);
-            QFAIL(qPrintable(QStringLiteral("step %1: %2 (what the window shows: %3)")
-                                 .arg(step)
-                                 .arg(describeDifference(expected, actual), saved)));
+            QFAIL(qPrintable(
+                QStringLiteral("step %1: %2 (what the window shows: %3; its "
+                               "children, the top one first: %4)")
+                    .arg(step)
+                    .arg(describeDifference(expected, actual), saved, childStacking(form))));
         }
     }
 }
