@@ -143,7 +143,13 @@ sox -n -r 44100 -c 2 -b 16 "$work/three-seconds.wav" synth 3 sine 440 vol 0.5
 run fifo "$work/pcm16.ref" "play:$work/fifo.wav" wait:500 beep wait:500 \
     "play:$work/three-seconds.wav" wait:150 stop wait:400
 [ "$(sounds fifo)" -eq 3 ] || fail "fifo: $(sounds fifo) sounds, not the default, the beep, the file"
-check "$(nth fifo 2 2) - $(nth fifo 1 2) > $rate * 0.4" || fail "fifo: no beep after the default sound"
+# The second sound began after the beep was asked for: the first is the
+# default sound, however late the unreadable file let it come.
+beepAt=$(grep -F "at beep " "$work/fifo.out" | cut -d' ' -f3)
+secondAt=$(calc "$origin + $(nth fifo 2 2) / $rate")
+behind=$(recording_behind "$(calc "$secondAt - 0.2")" "$(calc "$secondAt + 0.5")")
+check "$secondAt + $behind > $beepAt - 0.1" ||
+    fail "fifo: no beep after the default sound (the second sound $(calc "($beepAt - $secondAt) * 1000") ms before the beep was asked for)"
 played=$(grep -F "at play:$work/three-seconds.wav " "$work/fifo.out" | cut -d' ' -f3)
 stopped=$(grep -F "at stop " "$work/fifo.out" | cut -d' ' -f3)
 check "$(nth fifo 3 3) < $rate * ($stopped - $played + 0.25)" || fail "fifo: stop did not end the file"
