@@ -187,25 +187,34 @@ int main(int argc, char **argv)
     // The black client area begins below the menu bar: found on a column
     // left of every lamp and label, black from there to the bottom. The
     // mini layout halves the places.
+    // A window just uncovered may still show what lay over it until the
+    // clock has drawn it again: looked for again for up to 2 s.
     const double layout = width >= 200 * scale ? 1.0 : 0.5;
     int clientTop = height;
-    if (fromMap) {
-        clientTop = std::atoi(argv[5]);
-    } else {
-        const std::vector<Pixel> c = screen.column(x + int(2 * scale), y, height);
-        while (clientTop > 0 && c[std::size_t(clientTop - 1)].isBlack())
-            --clientTop;
+    std::vector<std::pair<int, int>> centres; // the lamps' centres in the window
+    for (const auto found = Clock::now();;) {
+        clientTop = height;
+        if (fromMap) {
+            clientTop = std::atoi(argv[5]);
+        } else {
+            const std::vector<Pixel> c = screen.column(x + int(2 * scale), y, height);
+            while (clientTop > 0 && c[std::size_t(clientTop - 1)].isBlack())
+                --clientTop;
+        }
+        centres.clear();
+        for (const QPoint &p : Pendulum::LampPlaces) {
+            const double size = Pendulum::LampSize * layout;
+            centres.emplace_back(int((p.x() * layout + size / 2) * scale),
+                                 clientTop + int((p.y() * layout + size / 2) * scale));
+        }
+        if (centres.back().second < height)
+            break;
+        if (fromMap || msSince(found) > 2000)
+            giveUp("no client area found in the window " + std::to_string(width) + "x"
+                   + std::to_string(height) + " within 2 s (black from row "
+                   + std::to_string(clientTop) + ")");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // The lamps' centres in the window.
-    std::vector<std::pair<int, int>> centres;
-    for (const QPoint &p : Pendulum::LampPlaces) {
-        const double size = Pendulum::LampSize * layout;
-        centres.emplace_back(int((p.x() * layout + size / 2) * scale),
-                             clientTop + int((p.y() * layout + size / 2) * scale));
-    }
-    if (centres.back().second >= height)
-        giveUp("no client area found in the window " + std::to_string(width) + "x"
-               + std::to_string(height) + " (black from row " + std::to_string(clientTop) + ")");
 
     // Readings until the light has moved twice, or the time is up.
     std::vector<Reading> readings;
