@@ -89,20 +89,12 @@ start_recording() {
         sleep 0.02
     done
     [ -s "$recording" ] || fail "the monitor delivers nothing"
-    origin=
-    local t size o
-    for _ in $(seq 25); do
-        t=$(now)
-        size=$(stat -c %s "$recording")
-        o=$(calc "$t - $size / $bytesPerSecond")
-        if [ -z "$origin" ] || check "$o < $origin"; then
-            origin=$o
-        fi
-        sleep 0.01
-    done
-    # What the recording holds at each moment, for recording_behind: one
-    # process that reads the clock and the size every 10 ms, rather than
-    # two new ones each time.
+    # What the recording holds at each moment, for $origin and for
+    # recording_behind: one process that reads the clock and the size
+    # together every 10 ms. (Two new processes each time, a `date` and a
+    # `stat`, went through the system's process numbers in minutes, and a
+    # `stat` started late beside busy loops made the recording seem to have
+    # begun that much early: a sound then seemed to come before its play.)
     python3 -c '
 import os, sys, time
 path = sys.argv[1]
@@ -116,6 +108,16 @@ while True:
 ' "$recording" >"$recording.sizes" 2>/dev/null &
     sampler=$!
     pids+=($sampler)
+    local lines=0
+    for _ in $(seq 500); do
+        lines=$(wc -l <"$recording.sizes")
+        [ "$lines" -ge 25 ] && break
+        sleep 0.02
+    done
+    [ "$lines" -ge 25 ] || fail "the recording's sampler wrote $lines readings in 10 s, not 25"
+    origin=$(awk -v bps=$bytesPerSecond 'NR <= 25 && NF == 2 {
+            o = $1 - $2 / bps; if (!seen || o < best) { best = o; seen = 1 } }
+        END { printf "%.6f", best }' "$recording.sizes")
 }
 
 # recording_behind FROM TO: seconds (0 or more) by which, at its worst
@@ -126,7 +128,7 @@ while True:
 # much as the sink was behind.
 recording_behind() {
     awk -v from="$1" -v to="$2" -v origin="$origin" -v bps=$bytesPerSecond '
-        $1 >= from && $1 <= to { b = $1 - origin - $2 / bps; if (b > worst) worst = b }
+        NF == 2 && $1 >= from && $1 <= to { b = $1 - origin - $2 / bps; if (b > worst) worst = b }
         END { printf "%.6f", worst + 0 }' "$recording.sizes"
 }
 
