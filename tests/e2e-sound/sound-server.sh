@@ -95,6 +95,7 @@ start_recording() {
     # `stat`, went through the system's process numbers in minutes, and a
     # `stat` started late beside busy loops made the recording seem to have
     # begun that much early: a sound then seemed to come before its play.)
+    : >"$recording.sizes"
     python3 -c '
 import os, sys, time
 path = sys.argv[1]
