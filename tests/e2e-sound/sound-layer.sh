@@ -167,7 +167,9 @@ for _ in $(seq 100); do
     sleep 0.02
 done
 pactl list clients >"$work/named.txt"
-wait "$named"
+status=0
+wait_for 60 "the driver playing a.wav with the bell" "$named" || status=$?
+[ "$status" -eq 0 ] || { cat "$work/named.out"; fail "named: the driver ended with status $status (124: still running after 60 s)"; }
 [ "$clients" -ge 2 ] || fail "within 2 s the server did not list the player and the bell" \
     "as layer-driver: $(grep 'application.name' "$work/named.txt" | tr -s '\t' ' ')"
 echo "named: $clients connections as layer-driver"

@@ -58,7 +58,7 @@ drew_since() { [ "$(picture)" != "$moved" ]; }
 within 10 drew_since || fail "the clock drew nothing for 10 s after the move"
 
 kill -KILL "$xvfb"
-wait "$xvfb" 2>/dev/null
+wait_for 10 "the display server, killed" "$xvfb" || true
 xvfb=
 status=
 for _ in $(seq 100); do

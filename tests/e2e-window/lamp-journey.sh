@@ -262,8 +262,7 @@ xmessage -geometry "400x300+${clock_at%,*}+${clock_at#*,}" "over the clock" 2>/d
 other=$!
 find_other() { xdotool search --onlyvisible --classname '^xmessage$' 2>/dev/null | grep -q .; }
 within 20 find_other || fail "the other window did not appear"
-kill "$other"
-wait "$other" 2>/dev/null || true
+end_process 10 "the other window" "$other" || true
 other=
 within 10 bash -c "! xdotool search --onlyvisible --classname '^xmessage\$' 2>/dev/null | grep -q ." ||
     fail "the other window did not go"
@@ -280,7 +279,7 @@ for round in 1 2; do
     restore_watch=$!
     xdotool windowactivate "$wid" >/dev/null 2>&1 || true
     status=0
-    wait "$restore_watch" || status=$?
+    wait_for 30 "the lamp watch after the restore" "$restore_watch" || status=$?
     [ "$status" = 0 ] || fail "$(cat "$tmp/restore.out")"
     echo "$step: $(cat "$tmp/restore.out")"
 done
@@ -288,6 +287,6 @@ done
 step="終了"
 menu alt+w x
 within 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "終了 did not end the clock"
-wait "$pid" || fail "the clock ended with status $?"
+wait_for 10 "the clock after 終了" "$pid" || fail "the clock ended with status $?"
 pid=
 echo "ok: the lamps swing through the whole journey at scale $scale"

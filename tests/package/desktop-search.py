@@ -52,7 +52,7 @@ def search(data, language, query):
     env = dict(os.environ, XDG_DATA_DIRS=data, XDG_DATA_HOME=os.path.join(data, "none"),
                LANGUAGE=language, LC_ALL="C.UTF-8", LANG="C.UTF-8")
     out = subprocess.run([sys.executable, "-c", CHILD, query], env=env, check=True,
-                         capture_output=True, text=True).stdout
+                         capture_output=True, text=True, timeout=60).stdout
     return json.loads(out)
 
 
