@@ -3,7 +3,8 @@
 # (Xvfb, 1280x1024), with the openbox window manager when WITH_WM=1, and
 # stops them again. Exits with COMMAND's status. COMMAND gets
 # WITH_XVFB_SECONDS (170 unless set: less than ctest's 180) to end; then it
-# and what it started are killed, and the servers' logs shown.
+# and what it started are killed. The servers' logs are shown when COMMAND
+# fails or is killed.
 set -u
 . "$(dirname "$0")/processes.sh"
 . "$(dirname "$0")/xvfb.sh"
@@ -90,5 +91,11 @@ wait_for "${WITH_XVFB_SECONDS:-170}" "the test: $*" "$test" || status=$?
 if [ "$status" = 124 ]; then
     kill -KILL -- "-$test" 2>/dev/null
     status=1
+elif [ "$status" != 0 ]; then
+    # Whether the servers went on to the end tells a test's fault from a
+    # display lost under it.
+    ours "$xvfb" || echo "with-xvfb: Xvfb had ended before the test did" >&2
+    [ -z "${wm:-}" ] || ours "$wm" || echo "with-xvfb: openbox had ended before the test did" >&2
+    show_logs >&2
 fi
 exit "$status"
