@@ -29,6 +29,21 @@ QString activeWindow()
     return xdotool({QStringLiteral("getactivewindow")});
 }
 
+// The windows shown on the display, by title, and the one with the focus.
+QString windowsShown()
+{
+    QStringList shown;
+    const QString windows = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), QStringLiteral(".")});
+    for (const QString &window : windows.split(u'\n', Qt::SkipEmptyParts))
+        shown << u'"' + xdotool({QStringLiteral("getwindowname"), window}) + u'"';
+    const QString active = activeWindow();
+    return QStringLiteral("shown: %1; the focus on: %2")
+        .arg(shown.isEmpty() ? QStringLiteral("none") : shown.join(u", "),
+             active.isEmpty() ? QStringLiteral("none")
+                              : u'"' + xdotool({QStringLiteral("getwindowname"), active}) + u'"');
+}
+
 // Waits for the window with exactly |title| to appear and to have the focus.
 // xdotool ends at once with an X error when a window goes away while it
 // looks at it (the previous tool's, closing): it looks again then, until the
@@ -42,14 +57,20 @@ QString waitForWindow(const QString &title)
                           QStringLiteral("--name"), u'^' + title + u'$'})
                      .section(u'\n', 0, 0);
         if (window.isEmpty()) {
-            if (deadline.hasExpired())
+            if (deadline.hasExpired()) {
+                qWarning("no window \"%s\" within 20 s (%s)", qPrintable(title),
+                         qPrintable(windowsShown()));
                 return {};
+            }
             QTest::qWait(50);
         }
     }
     while (activeWindow() != window) {
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            qWarning("the window \"%s\" did not have the focus within 20 s (%s)", qPrintable(title),
+                     qPrintable(windowsShown()));
             return {};
+        }
         QTest::qWait(20); // the window manager gives it the focus
     }
     return window;
@@ -142,7 +163,13 @@ private slots:
         }
 
         if (!box.isEmpty()) {
-            QVERIFY2(!waitForWindow(box).isEmpty(), "the message did not appear");
+            if (waitForWindow(box).isEmpty())
+                QFAIL(qPrintable(
+                    QStringLiteral("the message did not appear (the tool %1; it said: %2)")
+                        .arg(tool.state() == QProcess::Running
+                                 ? QStringLiteral("still running")
+                                 : QStringLiteral("ended with %1").arg(tool.exitCode()),
+                             QString::fromLocal8Bit(tool.readAllStandardError()))));
             // The window stays behind its message until the message is closed.
             QCOMPARE(tool.state(), QProcess::Running);
             xdotool({QStringLiteral("key"), QStringLiteral("Return")});
