@@ -8,9 +8,9 @@
 // SECONDS" with the seconds since that play, or "ended none").
 // Prints the real time at which each request was made ("at REQUEST SECONDS",
 // for lining requests up with a recording), how long the slowest request
-// took to return, less the time this thread was ready to run while the
-// machine ran others, for a busy machine is not a request that waits
-// ("slowest-us N"), and the most resident memory the process ever had
+// took to return, less the time the process's threads were ready to run
+// while the machine ran others, for a busy machine is not a request that
+// waits ("slowest-us N"), and the most resident memory the process ever had
 // ("maxrss-kib N"), then ends the layer the way the program does at its end.
 #include "platform/SoundPlayer.h"
 
@@ -21,21 +21,45 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <time.h>
 
 namespace {
 
-// Nanoseconds this thread has been ready to run while others ran, as the
-// kernel counts them; 0 where it does not.
-qint64 readyTime()
+// Nanoseconds each thread of this process has been ready to run while
+// others ran, as the kernel counts them, by thread; none where it does not.
+std::map<std::string, qint64> readyTimes()
 {
-    std::ifstream stat("/proc/thread-self/schedstat");
-    long long running = 0;
-    long long ready = 0;
-    return stat >> running >> ready ? ready : 0;
+    std::map<std::string, qint64> ready;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        long long running = 0;
+        long long waiting = 0;
+        if (stat >> running >> waiting)
+            ready[task.path().filename().string()] = waiting;
+    }
+    return ready;
+}
+
+// How long the threads were ready to run between two readings, added up. A
+// request may wait a moment for a thread of the layer's own (a lock it holds
+// for a few instructions): if the machine runs others instead, that is not a
+// wait for the server either. A thread that ended meanwhile counts nothing.
+qint64 readyBetween(const std::map<std::string, qint64> &before,
+                    const std::map<std::string, qint64> &after)
+{
+    qint64 ready = 0;
+    for (const auto &[thread, now] : after) {
+        const auto then = before.find(thread);
+        ready += now - (then == before.end() ? 0 : then->second);
+    }
+    return ready;
 }
 
 } // namespace
@@ -74,7 +98,7 @@ int main(int argc, char **argv)
             timespec at{};
             clock_gettime(CLOCK_REALTIME, &at);
             QElapsedTimer timer;
-            const qint64 before = readyTime();
+            const auto before = readyTimes();
             timer.start();
             if (request.startsWith(QLatin1String("play:"))) {
                 end = QStringLiteral("none");
@@ -92,7 +116,7 @@ int main(int argc, char **argv)
             else
                 return 2;
             const qint64 elapsed = timer.nsecsElapsed();
-            const qint64 waited = elapsed - (readyTime() - before);
+            const qint64 waited = elapsed - readyBetween(before, readyTimes());
             slowest = qMax(slowest, qMax<qint64>(waited, 0) / 1000);
             std::printf("at %s %lld.%09ld\n", argv[i], static_cast<long long>(at.tv_sec),
                         at.tv_nsec);

@@ -181,10 +181,13 @@ started=$(now)
 # ALSA's default device is a sound card that is not there, as on a machine
 # without one.
 printf 'pcm.!default {\n    type hw\n    card 31\n}\n' >"$work/nocard.conf"
+status=0
 PULSE_SERVER=unix:$work/nowhere ALSA_CONFIG_PATH=$work/nocard.conf \
-    "$driver" "play:$work/a.wav" beep stop "play:$work/none.wav" \
-    wait:200 beep "play:$work/a.wav" wait:200 >"$work/noserver.out" 2>"$work/noserver.err"
+    timeout 60 "$driver" "play:$work/a.wav" beep stop "play:$work/none.wav" \
+    wait:200 beep "play:$work/a.wav" wait:200 >"$work/noserver.out" 2>"$work/noserver.err" \
+    || status=$?
 cat "$work/noserver.out" "$work/noserver.err"
+[ "$status" -eq 0 ] || fail "noserver: the driver ended with status $status (124: still running after 60 s)"
 slow noserver || fail "a request waited for a missing server"
 # Nothing can sound: one line says so, however many sounds were asked for,
 # and ALSA's own lines stay out of the user's terminal.
@@ -192,9 +195,11 @@ slow noserver || fail "a request waited for a missing server"
     || fail "no sound output: not told once"
 [ "$(wc -l <"$work/noserver.err")" -eq 1 ] || fail "no sound output: more than the one line"
 kill -STOP "$server"
-"$driver" "play:$work/a.wav" beep stop "play:$work/a.wav" >"$work/hung.out"
+status=0
+timeout 60 "$driver" "play:$work/a.wav" beep stop "play:$work/a.wav" >"$work/hung.out" || status=$?
 kill -CONT "$server"
 cat "$work/hung.out"
+[ "$status" -eq 0 ] || fail "hung: the driver ended with status $status (124: still running after 60 s)"
 slow hung || fail "a request waited for a hung server"
 check "$(now) - $started < 5" || fail "the layer did not end promptly"
 echo "PASS"
