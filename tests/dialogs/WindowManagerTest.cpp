@@ -60,6 +60,10 @@ enum : uint {
     DecorMaximize = 64,
 };
 
+// How long the window manager may take to act on a window: on a busy
+// machine it has been seen to take more than 5 s.
+constexpr int WindowManagerMs = 20000;
+
 bool shown(QWidget *w)
 {
     w->show();
@@ -148,7 +152,7 @@ private slots:
         // What openbox makes of it: no maximize and no resizing. It keeps
         // minimize and close whatever a window asks, which is why the
         // dialogs handle both (below).
-        QTRY_VERIFY(!xprop(w, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!xprop(w, "_NET_WM_ALLOWED_ACTIONS").isEmpty(), WindowManagerMs);
         const QString actions = xprop(w, "_NET_WM_ALLOWED_ACTIONS");
         QVERIFY2(!actions.contains(QLatin1String("MAXIMIZE")), qPrintable(actions));
         QVERIFY2(!actions.contains(QLatin1String("RESIZE")), qPrintable(actions));
@@ -168,9 +172,11 @@ private slots:
         const QString id = QString::number(dialog.winId());
         run(QStringLiteral("xdotool"),
             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-        QTRY_COMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), id);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), id,
+            WindowManagerMs);
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
-        QTRY_VERIFY(!dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), WindowManagerMs);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(m_clock.sound.calls, QStringList{"stop"});
         QCOMPARE(m_clock.stored("SoundMode"), QStringLiteral("2"));
@@ -184,15 +190,19 @@ private slots:
         const QString id = QString::number(dialog->winId());
         run(QStringLiteral("xdotool"),
             {QStringLiteral("windowminimize"), QStringLiteral("--sync"), id});
-        QTRY_VERIFY(xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")));
+        QTRY_VERIFY_WITH_TIMEOUT(xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")),
+                                 WindowManagerMs);
 
         findByName<QAction>(m_clock.form.get(), "mnuLedSpdSet")->trigger();
         QCOMPARE(findWindow<SetLedSpd>("SetLedSpd"), dialog);
-        QTRY_VERIFY(!xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")));
-        QTRY_COMPARE(run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), id);
+        QTRY_VERIFY_WITH_TIMEOUT(!xprop(dialog, "_NET_WM_STATE").contains(QLatin1String("HIDDEN")),
+                                 WindowManagerMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}), id,
+            WindowManagerMs);
         // The toolkit learns of the new state from the window manager's
         // event, which may come after what xprop already read.
-        QTRY_VERIFY(!dialog->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isMinimized(), WindowManagerMs);
         dialog->close();
     }
 };
